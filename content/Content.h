@@ -1,0 +1,6 @@
+#pragma once
+// Registers the game's scenes and object templates into an engine.
+
+namespace arena {
+class Engine;
+}

@@ -1,0 +1,55 @@
+#include "engine/Component.h"
+
+#include "engine/Engine.h"
+#include "engine/GameObject.h"
+
+namespace arena {
+
+Transform& Component::transform() const { return owner_->transform(); }
+
+Engine& Component::engine() const { return owner_->engine(); }
+
+bool Component::isActiveAndEnabled() const {
+  return enabled_ && !IsPendingDestroy() && owner_->activeInHierarchy();
+}
+
+void Component::SetEnabled(bool enabled) {
+  if (enabled_ == enabled) return;
+  enabled_ = enabled;
+  if (!created_ || IsPendingDestroy() || !owner_->activeInHierarchy()) return;
+  if (enabled && !enableHooked_) {
+    enableHooked_ = true;
+    OnEnable();
+  } else if (!enabled && enableHooked_) {
+    enableHooked_ = false;
+    OnDisable();
+  }
+}
+
+void Component::ScheduleCall(MethodKey key, std::function<void()> call, float seconds) {
+  Engine& e = engine();
+  double delay = seconds > 0 ? seconds : 0.0;
+  e.calls_.push_back({e.time_ + delay, e.nextCallSeq_++, Ref<Component>(this), key,
+                      std::move(call)});
+}
+
+void Component::CancelCalls(MethodKey key) {
+  for (auto& c : engine().calls_) {
+    if (!c.cancelled && c.key == key && c.target.get() == this) c.cancelled = true;
+  }
+}
+
+bool Component::HasCalls(MethodKey key) const {
+  for (const auto& c : engine().calls_) {
+    if (!c.cancelled && c.key == key && c.target.get() == this) return true;
+  }
+  return false;
+}
+
+void Component::CancelAllInvokes() {
+  for (auto& c : engine().calls_) {
+    if (c.target.get() == this) c.cancelled = true;
+  }
+}
+
+}  // namespace arena

@@ -1,0 +1,98 @@
+#pragma once
+// Base of every game component: engine hooks, enabled state, delayed self-calls and the
+// bindable-property table. Components are owned by their GameObject and made by AddComponent.
+
+#include <array>
+#include <cstring>
+#include <type_traits>
+
+#include "engine/Object.h"
+#include "engine/Property.h"
+
+namespace arena {
+
+class Engine;
+class GameObject;
+class Transform;
+class Collider;
+struct Collision;
+
+// Identity of a member function, for cancelling delayed calls by method.
+struct MethodKey {
+  std::array<unsigned char, 16> bytes{};
+  bool operator==(const MethodKey&) const = default;
+
+  template <class C>
+  static MethodKey Of(void (C::*method)()) {
+    static_assert(sizeof(method) <= sizeof(bytes));
+    MethodKey key;
+    std::memcpy(key.bytes.data(), &method, sizeof(method));
+    return key;
+  }
+};
+
+class Component : public Object {
+ public:
+  Component() = default;
+  ~Component() override = default;
+
+  GameObject& gameObject() const { return *owner_; }
+  Transform& transform() const;
+  Engine& engine() const;
+
+  bool enabled() const { return enabled_; }
+  void SetEnabled(bool enabled);
+  // Enabled, on an object active in the hierarchy, and not being destroyed.
+  bool isActiveAndEnabled() const;
+
+  // Schedules one of this component's own methods after `seconds` of game time. Several calls of
+  // one method may be pending; a destroyed component's calls never run.
+  template <class C>
+  void Invoke(void (C::*method)(), float seconds) {
+    static_assert(std::is_base_of_v<Component, C>);
+    C* self = static_cast<C*>(this);
+    ScheduleCall(MethodKey::Of(method), [self, method] { (self->*method)(); }, seconds);
+  }
+  template <class C>
+  void CancelInvoke(void (C::*method)()) {
+    CancelCalls(MethodKey::Of(method));
+  }
+  template <class C>
+  bool IsInvoking(void (C::*method)()) const {
+    return HasCalls(MethodKey::Of(method));
+  }
+  void CancelAllInvokes();
+
+  // The bindable properties of this component's class, or null when it publishes none.
+  virtual const PropertyTable* properties() const { return nullptr; }
+
+  // Engine hooks, in the order of a component's life.
+  virtual void OnCreate() {}
+  virtual void OnEnable() {}
+  virtual void OnFirstFrame() {}
+  virtual void OnPhysicsStep() {}
+  virtual void OnFrame() {}
+  virtual void OnTriggerEnter(Collider& /*other*/) {}
+  virtual void OnTriggerStay(Collider& /*other*/) {}
+  virtual void OnCollisionStay(const Collision& /*collision*/) {}
+  virtual void OnDisable() {}
+  virtual void OnDestroy() {}
+
+ private:
+  friend class Engine;
+  friend class GameObject;
+
+  void ScheduleCall(MethodKey key, std::function<void()> call, float seconds);
+  void CancelCalls(MethodKey key);
+  bool HasCalls(MethodKey key) const;
+
+  GameObject* owner_ = nullptr;
+  bool enabled_ = true;
+  bool created_ = false;      // OnCreate has run
+  bool enableHooked_ = false;  // OnEnable ran without a matching OnDisable
+  bool started_ = false;      // OnFirstFrame has run
+  bool awaitingBuild_ = false;  // added inside a builder; created when the builder returns
+  std::size_t registryIndex_ = 0;
+};
+
+}  // namespace arena

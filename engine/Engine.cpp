@@ -1,0 +1,378 @@
+#include "engine/Engine.h"
+
+#include <algorithm>
+#include <cassert>
+#include <ctime>
+
+#include "engine/PhysicsWorld.h"
+#include "engine/Platform.h"
+#include "engine/PrefStore.h"
+
+namespace arena {
+
+namespace {
+// A long hitch must not turn into hundreds of physics steps in one frame.
+constexpr int kMaxPhysicsStepsPerFrame = 20;
+constexpr double kTimeEpsilon = 1e-9;
+}  // namespace
+
+Engine::Engine(EngineOptions options)
+    : options_(std::move(options)),
+      random_(options_.seed),
+      prefs_(options_.prefsPath.empty() ? PrefStore::InMemory()
+                                        : PrefStore::OpenFile(options_.prefsPath)),
+      physics_(std::make_unique<PhysicsWorld>(*this)),
+      platform_(std::make_unique<Platform>()) {}
+
+Engine::~Engine() {
+  UnloadScene();
+  calls_.clear();
+}
+
+void Engine::SetFixedDeltaTime(float seconds) {
+  assert(seconds > 0);
+  if (seconds > 0) fixedDeltaTime_ = seconds;
+}
+
+std::chrono::system_clock::time_point Engine::UtcNow() const {
+  if (!utcBase_) return std::chrono::system_clock::now();
+  auto since = std::chrono::duration_cast<std::chrono::system_clock::duration>(
+      std::chrono::duration<double>(time_ - utcBaseGameTime_));
+  return *utcBase_ + since;
+}
+
+void Engine::SetUtcNow(std::chrono::system_clock::time_point now) {
+  utcBase_ = now;
+  utcBaseGameTime_ = time_;
+}
+
+int Engine::UtcDayOfMonth() const {
+  std::time_t t = std::chrono::system_clock::to_time_t(UtcNow());
+  std::tm tm{};
+  gmtime_r(&t, &tm);
+  return tm.tm_mday;
+}
+
+int Engine::LocalDayOfMonth() const {
+  std::time_t t = std::chrono::system_clock::to_time_t(UtcNow());
+  std::tm tm{};
+  if (localOffset_) {
+    t += static_cast<std::time_t>(localOffset_->count()) * 60;
+    gmtime_r(&t, &tm);
+  } else {
+    localtime_r(&t, &tm);
+  }
+  return tm.tm_mday;
+}
+
+// ---------------------------------------------------------------- frame loop
+
+void Engine::Frame(float dt) {
+  if (dt < 0) dt = 0;
+  ++frameCount_;
+  time_ += dt;
+  input_.BeginFrame();
+  RunStarts();
+
+  physicsAccumulator_ += dt;
+  int steps = 0;
+  while (physicsAccumulator_ + kTimeEpsilon >= fixedDeltaTime_) {
+    physicsAccumulator_ -= fixedDeltaTime_;
+    if (++steps > kMaxPhysicsStepsPerFrame) {
+      physicsAccumulator_ = 0;
+      break;
+    }
+    deltaTime_ = fixedDeltaTime_;
+    physics_->Step(fixedDeltaTime_);
+    std::size_t n = components_.size();
+    for (std::size_t i = 0; i < n; ++i) {
+      Component* c = components_[i];
+      if (c != nullptr && c->started_ && c->isActiveAndEnabled()) c->OnPhysicsStep();
+    }
+  }
+
+  deltaTime_ = dt;
+  RunStarts();
+  std::size_t n = components_.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    Component* c = components_[i];
+    if (c != nullptr && c->started_ && c->isActiveAndEnabled()) c->OnFrame();
+  }
+
+  RunDelayedCalls();
+  EndOfFrame();
+  input_.EndFrame(dt);
+}
+
+void Engine::RunStarts() {
+  std::size_t n = components_.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    Component* c = components_[i];
+    if (c != nullptr && c->created_ && !c->started_ && c->isActiveAndEnabled()) {
+      c->started_ = true;
+      c->OnFirstFrame();
+    }
+  }
+}
+
+void Engine::RunDelayedCalls() {
+  // Calls scheduled while these run (even with no delay) wait for the next frame.
+  std::uint64_t seqLimit = nextCallSeq_;
+  std::vector<std::size_t> due;
+  for (std::size_t i = 0; i < calls_.size(); ++i) {
+    const DelayedCall& c = calls_[i];
+    if (!c.cancelled && c.seq < seqLimit && c.due <= time_ + kTimeEpsilon) due.push_back(i);
+  }
+  if (!due.empty()) {
+    std::sort(due.begin(), due.end(), [this](std::size_t a, std::size_t b) {
+      const DelayedCall& x = calls_[a];
+      const DelayedCall& y = calls_[b];
+      return x.due != y.due ? x.due < y.due : x.seq < y.seq;
+    });
+    // Take the calls out first: a call may schedule or cancel others, which grows calls_.
+    std::vector<std::uint64_t> seqs;
+    seqs.reserve(due.size());
+    for (std::size_t i : due) seqs.push_back(calls_[i].seq);
+    runningCalls_ = true;
+    for (std::uint64_t seq : seqs) {
+      auto it = std::find_if(calls_.begin(), calls_.end(),
+                             [seq](const DelayedCall& c) { return c.seq == seq; });
+      if (it == calls_.end() || it->cancelled) continue;
+      it->cancelled = true;  // consumed
+      Component* target = it->target.get();
+      if (target == nullptr || target->IsPendingDestroy()) continue;
+      std::function<void()> call = std::move(it->call);
+      call();
+    }
+    runningCalls_ = false;
+  }
+  std::erase_if(calls_, [](const DelayedCall& c) { return c.cancelled || !c.target; });
+}
+
+void Engine::EndOfFrame() {
+  // Destruction may destroy more (an OnDestroy destroying something): loop until quiet.
+  while (!destroyObjects_.empty() || !destroyComponents_.empty()) {
+    auto objects = std::move(destroyObjects_);
+    destroyObjects_.clear();
+    for (GameObject* o : objects) DestroyNow(*o);
+    auto comps = std::move(destroyComponents_);
+    destroyComponents_.clear();
+    for (Component* c : comps) DestroyNow(*c);
+  }
+  if (!pendingScene_.empty()) {
+    std::string next = std::move(pendingScene_);
+    pendingScene_.clear();
+    UnloadScene();
+    activeScene_ = next;
+    {
+      BuildScope scope(*this);
+      scenes_.at(next)(*this);
+    }
+  }
+  if (needsCompact_) Compact();
+}
+
+void Engine::Compact() {
+  std::erase(objects_, nullptr);
+  for (std::size_t i = 0; i < objects_.size(); ++i) objects_[i]->sceneIndex_ = i;
+  std::erase(components_, nullptr);
+  for (std::size_t i = 0; i < components_.size(); ++i) components_[i]->registryIndex_ = i;
+  needsCompact_ = false;
+}
+
+// ---------------------------------------------------------------- objects
+
+void Engine::Register(Component& component) {
+  component.registryIndex_ = components_.size();
+  components_.push_back(&component);
+}
+
+void Engine::Register(GameObject& object) {
+  object.sceneIndex_ = objects_.size();
+  objects_.push_back(&object);
+}
+
+void Engine::Create(Component& c) {
+  if (c.created_ || c.IsPendingDestroy()) return;
+  if (buildDepth_ > 0) {
+    if (!c.awaitingBuild_) {
+      c.awaitingBuild_ = true;
+      awaitingCreate_.emplace_back(&c);
+    }
+    return;
+  }
+  c.awaitingBuild_ = false;
+  if (!c.gameObject().activeInHierarchy()) return;  // created on first activation
+  c.created_ = true;
+  c.OnCreate();
+  if (c.enabled_ && !c.enableHooked_ && !c.IsPendingDestroy() && c.gameObject().activeInHierarchy()) {
+    c.enableHooked_ = true;
+    c.OnEnable();
+  }
+}
+
+Engine::BuildScope::BuildScope(Engine& engine) : engine_(engine) { ++engine_.buildDepth_; }
+
+Engine::BuildScope::~BuildScope() {
+  if (--engine_.buildDepth_ > 0) return;
+  // Creation hooks may build more objects; those are created in the same pass.
+  for (std::size_t i = 0; i < engine_.awaitingCreate_.size(); ++i) {
+    Component* c = engine_.awaitingCreate_[i].get();
+    if (c != nullptr) engine_.Create(*c);
+  }
+  engine_.awaitingCreate_.clear();
+}
+
+GameObject& Engine::CreateObject(std::string name, GameObject* parent) {
+  auto owned = std::make_unique<GameObject>(*this, std::move(name));
+  GameObject& obj = *owned;
+  obj.parent_ = parent;
+  if (parent != nullptr) {
+    parent->children_.push_back(std::move(owned));
+  } else {
+    roots_.push_back(std::move(owned));
+  }
+  Register(obj);
+  return obj;
+}
+
+void Engine::Destroy(GameObject& object) {
+  if (object.pendingDestroy_ || !object.IsAlive()) return;
+  object.pendingDestroy_ = true;
+  destroyObjects_.push_back(&object);
+}
+
+void Engine::Destroy(Component& component) {
+  if (component.pendingDestroy_ || !component.IsAlive()) return;
+  component.pendingDestroy_ = true;
+  destroyComponents_.push_back(&component);
+}
+
+void Engine::DestroyNow(Component& c) {
+  if (!c.IsAlive()) return;
+  if (c.enableHooked_) {
+    c.enableHooked_ = false;
+    c.OnDisable();
+  }
+  if (c.created_) c.OnDestroy();
+  c.MarkDead();
+  components_[c.registryIndex_] = nullptr;
+  needsCompact_ = true;
+  auto& list = c.owner_->components_;
+  auto it = std::find_if(list.begin(), list.end(), [&c](auto& p) { return p.get() == &c; });
+  if (it != list.end()) list.erase(it);  // deletes the component
+}
+
+void Engine::DestroyNow(GameObject& object) {
+  if (!object.IsAlive()) return;
+  object.pendingDestroy_ = true;
+  // Children first, then this object's components, then the object itself.
+  std::vector<Ref<GameObject>> kids;
+  for (auto& k : object.children_) kids.emplace_back(k.get());
+  for (auto& k : kids) {
+    if (GameObject* g = k.get()) DestroyNow(*g);
+  }
+  std::vector<Ref<Component>> comps;
+  for (auto& c : object.components_) comps.emplace_back(c.get());
+  for (auto& r : comps) {
+    if (Component* c = r.get()) {
+      c->pendingDestroy_ = true;
+      DestroyNow(*c);
+    }
+  }
+  object.MarkDead();
+  objects_[object.sceneIndex_] = nullptr;
+  needsCompact_ = true;
+  auto& list = object.parent_ ? object.parent_->children_ : roots_;
+  auto it = std::find_if(list.begin(), list.end(), [&object](auto& p) { return p.get() == &object; });
+  if (it != list.end()) list.erase(it);  // deletes the object
+}
+
+void Engine::UnloadScene() {
+  std::vector<Ref<GameObject>> roots;
+  for (auto& r : roots_) roots.emplace_back(r.get());
+  for (auto& r : roots) {
+    if (GameObject* g = r.get()) DestroyNow(*g);
+  }
+  destroyObjects_.clear();
+  destroyComponents_.clear();
+  Compact();
+}
+
+GameObject* Engine::Find(const std::string& name) const {
+  for (GameObject* o : objects_) {
+    if (o != nullptr && !o->IsPendingDestroy() && o->name() == name && o->activeInHierarchy()) {
+      return o;
+    }
+  }
+  return nullptr;
+}
+
+GameObject* Engine::FindWithTag(const std::string& tag) const {
+  for (GameObject* o : objects_) {
+    if (o != nullptr && !o->IsPendingDestroy() && o->tag() == tag && o->activeInHierarchy()) {
+      return o;
+    }
+  }
+  return nullptr;
+}
+
+std::vector<GameObject*> Engine::FindAllWithTag(const std::string& tag) const {
+  std::vector<GameObject*> out;
+  for (GameObject* o : objects_) {
+    if (o != nullptr && !o->IsPendingDestroy() && o->tag() == tag && o->activeInHierarchy()) {
+      out.push_back(o);
+    }
+  }
+  return out;
+}
+
+std::vector<GameObject*> Engine::AllObjects() const {
+  std::vector<GameObject*> out;
+  for (GameObject* o : objects_) {
+    if (o != nullptr && !o->IsPendingDestroy()) out.push_back(o);
+  }
+  return out;
+}
+
+// ---------------------------------------------------------------- scenes and templates
+
+void Engine::RegisterScene(const std::string& name, SceneBuilder builder) {
+  scenes_[name] = std::move(builder);
+}
+
+void Engine::LoadScene(const std::string& name) {
+  if (!HasScene(name)) {
+    log_.Error("LoadScene: no scene named \"" + name + "\"");
+    return;
+  }
+  pendingScene_ = name;
+}
+
+void Engine::RegisterTemplate(const std::string& name, TemplateBuilder builder) {
+  templates_[name] = std::move(builder);
+}
+
+GameObject* Engine::Instantiate(const std::string& name,
+                                const std::function<void(GameObject&)>& configure) {
+  auto it = templates_.find(name);
+  if (it == templates_.end()) {
+    log_.Error("Instantiate: no template named \"" + name + "\"");
+    return nullptr;
+  }
+  BuildScope scope(*this);
+  GameObject& obj = it->second(*this);
+  if (configure) configure(obj);
+  return &obj;
+}
+
+GameObject* Engine::Instantiate(const std::string& name, const Vector3& position,
+                                const Quaternion& rotation,
+                                const std::function<void(GameObject&)>& configure) {
+  return Instantiate(name, [&](GameObject& obj) {
+    obj.transform().SetPositionAndRotation(position, rotation);
+    if (configure) configure(obj);
+  });
+}
+
+}  // namespace arena

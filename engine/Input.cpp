@@ -1,0 +1,44 @@
+#include "engine/Input.h"
+
+#include "engine/Math.h"
+
+namespace arena {
+
+namespace {
+// Axis smoothing speed in units per second, so a full swing takes about a tenth of a second.
+constexpr float kAxisSensitivity = 10.0f;
+}  // namespace
+
+float Input::GetAxis(const std::string& name) const {
+  auto it = smooth_.find(name);
+  return it == smooth_.end() ? 0.0f : it->second;
+}
+
+float Input::GetAxisRaw(const std::string& name) const {
+  auto it = raw_.find(name);
+  return it == raw_.end() ? 0.0f : it->second;
+}
+
+void Input::SetAxis(const std::string& name, float value) {
+  raw_[name] = Clamp(value, -1.0f, 1.0f);
+  smooth_.try_emplace(name, 0.0f);
+}
+
+void Input::PressButton(const std::string& name) {
+  pending_.insert(name);
+  held_.insert(name);
+}
+
+void Input::BeginFrame() {
+  down_ = std::move(pending_);
+  pending_.clear();
+}
+
+void Input::EndFrame(float dt) {
+  down_.clear();
+  for (auto& [name, value] : smooth_) {
+    value = MoveTowards(value, GetAxisRaw(name), kAxisSensitivity * dt);
+  }
+}
+
+}  // namespace arena
