@@ -36,7 +36,9 @@ class MemoryPrefStore : public PrefStore {
 
 }  // namespace
 
-std::unique_ptr<PrefStore> PrefStore::InMemory() { return std::make_unique<MemoryPrefStore>(); }
+std::unique_ptr<PrefStore> PrefStore::InMemory() {
+  return std::make_unique<MemoryPrefStore>();
+}
 
 std::unique_ptr<PrefStore> PrefStore::OpenFile(const std::string& path) {
   throw PrefStoreError("preference files are not available yet: " + path);
