@@ -1,0 +1,189 @@
+#pragma once
+// The room service over UDP, with ENet: a room server's listening host and a room client's
+// connection, both behind the Transport interface.
+//
+// Channels on the wire: 0 reliable (deltas, spawns, destroys, ownership), 1 unreliable and
+// sequenced (transforms), 2 a closing note (the reason text one side sends just before it
+// disconnects, so the other side can report it). Keeping transforms off the reliable channel
+// means a lost delta never holds them back.
+//
+// ENet runs its own millisecond clock for retransmission, pings and timeouts; the `now` given to
+// Step is not needed. Neither Step nor Flush blocks; only the program's outer loop waits, in
+// Wait. Packets queued with Send go out on the next Flush or Step, all packets for one peer
+// sharing datagrams, so one step of the room server costs each client one datagram.
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "net/Transport.h"
+
+struct _ENetHost;
+struct _ENetPeer;
+struct _ENetEvent;
+struct _ENetPacket;
+
+namespace arena::net {
+
+// A room server's address as application settings name it: "udp:<host>:<port>".
+struct UdpAddress {
+  std::string host;
+  std::uint16_t port = 0;
+};
+
+// False, with `error` saying what is wrong, unless `text` is "udp:<host>:<port>" with a port in
+// 1..65535.
+bool ParseUdpAddress(std::string_view text, UdpAddress& address, std::string& error);
+std::string FormatUdpAddress(const UdpAddress& address);
+
+// Totals since the transport was made, UDP payload bytes including ENet's headers.
+struct EnetTraffic {
+  std::uint64_t datagramsSent = 0;
+  std::uint64_t datagramsReceived = 0;
+  std::uint64_t bytesSent = 0;
+  std::uint64_t bytesReceived = 0;
+};
+
+struct EnetServerOptions {
+  std::string host = "127.0.0.1";
+  std::uint16_t port = 0;  // 0 takes a free port; port() tells which
+  std::size_t maxConnections = 256;
+  // A client packet larger than this disconnects the client (its datagrams are not reassembled).
+  std::size_t maxIncomingPacketBytes = 1 << 20;
+  // Bytes a client's connection may hold unsent or unacknowledged. Past `unreliableBudgetBytes`
+  // its transforms are skipped (the next one supersedes them anyway); a reliable packet past
+  // `sendBudgetBytes` disconnects the client, which is too far behind to catch up.
+  std::size_t unreliableBudgetBytes = 256 << 10;
+  std::size_t sendBudgetBytes = 4 << 20;
+  double timeoutSeconds = 4;  // a client that acknowledges nothing for this long is gone
+  double pingIntervalSeconds = 0.25;
+};
+
+struct EnetClientOptions {
+  // A server that acknowledges nothing for this long (or never answers the connect) is gone.
+  double timeoutSeconds = 3;
+  double pingIntervalSeconds = 0.25;
+};
+
+// The server's end: a listening ENet host with one connection per client. Connection ids are
+// never reused, so a stale id fails Send instead of reaching a newer client.
+class EnetServerTransport final : public Transport {
+ public:
+  // Binds and listens. Null, with `error` saying why, when the address does not bind.
+  static std::unique_ptr<EnetServerTransport> Listen(const EnetServerOptions& options,
+                                                     std::string& error);
+  ~EnetServerTransport() override;
+  EnetServerTransport(const EnetServerTransport&) = delete;
+  EnetServerTransport& operator=(const EnetServerTransport&) = delete;
+
+  void Step(double now) override;
+  bool Poll(TransportEvent& event) override;
+  bool Send(ConnectionId connection, Channel channel,
+            std::span<const std::uint8_t> packet) override;
+  void Disconnect(ConnectionId connection, std::string_view reason) override;
+
+  // Hands every queued packet to the socket now.
+  void Flush();
+  // Blocks until a datagram waits or `seconds` pass. False when a signal cut the wait short.
+  bool Wait(double seconds);
+
+  std::uint16_t port() const;
+  std::size_t connectionCount() const { return open_; }
+  // Peers ENet still keeps, including connections closing after Disconnect.
+  std::size_t peersInUse() const;
+  // Bytes queued for the connection that its client has not acknowledged yet; 0 if unknown.
+  std::size_t queuedBytes(ConnectionId connection) const;
+  EnetTraffic traffic() const;
+
+ private:
+  struct Slot;
+  explicit EnetServerTransport(const EnetServerOptions& options);
+  Slot* Find(ConnectionId connection) const;
+  void Handle(const _ENetEvent& event);
+  void CloseSlot(Slot& slot, std::uint32_t code, std::string_view note, bool notice,
+                 std::string reason);
+  void DropViolators();
+  void CollectTraffic() const;
+  static int Intercept(_ENetHost* host, _ENetEvent* event);
+  static void PacketFreed(_ENetPacket* packet);
+
+  EnetServerOptions options_;
+  _ENetHost* host_ = nullptr;
+  std::vector<std::unique_ptr<Slot>> slots_;
+  std::deque<TransportEvent> events_;
+  std::vector<Slot*> violators_;
+  std::size_t open_ = 0;
+  mutable EnetTraffic traffic_;
+};
+
+// A client's end: one connection to one server, id kConnection. Connected comes once the
+// server accepts; Disconnected once it closes, stops answering, or never answered.
+class EnetClientTransport final : public Transport {
+ public:
+  static constexpr ConnectionId kConnection = 1;
+
+  // Starts connecting. Null, with `error`, when the host name does not resolve.
+  static std::unique_ptr<EnetClientTransport> Connect(const UdpAddress& address,
+                                                      const EnetClientOptions& options,
+                                                      std::string& error);
+  // Says goodbye to the server (best effort, without waiting) and closes the socket.
+  ~EnetClientTransport() override;
+  EnetClientTransport(const EnetClientTransport&) = delete;
+  EnetClientTransport& operator=(const EnetClientTransport&) = delete;
+
+  void Step(double now) override;
+  bool Poll(TransportEvent& event) override;
+  bool Send(ConnectionId connection, Channel channel,
+            std::span<const std::uint8_t> packet) override;
+  void Disconnect(ConnectionId connection, std::string_view reason) override;
+
+  void Flush();
+  bool Wait(double seconds);
+  // Drops the connection without a word to the server, as a crashed program would.
+  void Abandon();
+
+  bool connected() const { return state_ == State::Connected; }
+  // ENet's smoothed round trip of reliable packets, in seconds; 0 before the first.
+  double roundTripSeconds() const;
+  // The socket, for callers that wait on many clients at once.
+  int socketHandle() const;
+  EnetTraffic traffic() const;
+
+ private:
+  // Closing: Disconnect was called and the goodbye is on its way; Abandoned: nothing more is sent.
+  enum class State { Connecting, Connected, Closing, Closed, Abandoned };
+  EnetClientTransport(const UdpAddress& address, const EnetClientOptions& options);
+  void Handle(const _ENetEvent& event);
+  void CollectTraffic() const;
+
+  UdpAddress address_;
+  EnetClientOptions options_;
+  _ENetHost* host_ = nullptr;
+  _ENetPeer* peer_ = nullptr;
+  State state_ = State::Connecting;
+  std::string closingNote_;
+  std::deque<TransportEvent> events_;
+  mutable EnetTraffic traffic_;
+};
+
+// Opens "udp:<host>:<port>" addresses over ENet and hands any other address to `fallback` (for
+// example a loopback hub), so one room client can be pointed at either.
+class EnetConnector final : public TransportConnector {
+ public:
+  explicit EnetConnector(EnetClientOptions options = {}, TransportConnector* fallback = nullptr)
+      : options_(options), fallback_(fallback) {}
+
+  std::unique_ptr<Transport> Connect(std::string_view address, double now, ConnectionId& connection,
+                                     std::string& error) override;
+
+ private:
+  EnetClientOptions options_;
+  TransportConnector* fallback_;
+};
+
+}  // namespace arena::net
