@@ -205,13 +205,16 @@ void Engine::Create(Component& c) {
   if (!c.gameObject().activeInHierarchy()) return;  // created on first activation
   c.created_ = true;
   c.OnCreate();
-  if (c.enabled_ && !c.enableHooked_ && !c.IsPendingDestroy() && c.gameObject().activeInHierarchy()) {
+  if (c.enabled_ && !c.enableHooked_ && !c.IsPendingDestroy() &&
+      c.gameObject().activeInHierarchy()) {
     c.enableHooked_ = true;
     c.OnEnable();
   }
 }
 
-Engine::BuildScope::BuildScope(Engine& engine) : engine_(engine) { ++engine_.buildDepth_; }
+Engine::BuildScope::BuildScope(Engine& engine) : engine_(engine) {
+  ++engine_.buildDepth_;
+}
 
 Engine::BuildScope::~BuildScope() {
   if (--engine_.buildDepth_ > 0) return;
@@ -238,8 +241,16 @@ GameObject& Engine::CreateObject(std::string name, GameObject* parent) {
 
 void Engine::Destroy(GameObject& object) {
   if (object.pendingDestroy_ || !object.IsAlive()) return;
-  object.pendingDestroy_ = true;
   destroyObjects_.push_back(&object);
+  // The whole subtree stops taking part now; it goes at the end of the frame.
+  std::vector<GameObject*> stack{&object};
+  while (!stack.empty()) {
+    GameObject* o = stack.back();
+    stack.pop_back();
+    o->pendingDestroy_ = true;
+    for (auto& c : o->components_) c->pendingDestroy_ = true;
+    for (auto& k : o->children_) stack.push_back(k.get());
+  }
 }
 
 void Engine::Destroy(Component& component) {
@@ -284,7 +295,8 @@ void Engine::DestroyNow(GameObject& object) {
   objects_[object.sceneIndex_] = nullptr;
   needsCompact_ = true;
   auto& list = object.parent_ ? object.parent_->children_ : roots_;
-  auto it = std::find_if(list.begin(), list.end(), [&object](auto& p) { return p.get() == &object; });
+  auto it =
+      std::find_if(list.begin(), list.end(), [&object](auto& p) { return p.get() == &object; });
   if (it != list.end()) list.erase(it);  // deletes the object
 }
 

@@ -4,6 +4,8 @@ namespace arena {
 
 PhysicsWorld::PhysicsWorld(Engine& engine) : engine_(engine) {}
 PhysicsWorld::~PhysicsWorld() = default;
-void PhysicsWorld::Step(float) { (void)engine_; }
+void PhysicsWorld::Step(float) {
+  (void)engine_;
+}
 
 }  // namespace arena
