@@ -3,15 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "engine/Engine.h"
+#include "engine/MathTesting.h"
 
 namespace arena {
 namespace {
-
-void ExpectNear(const Vector3& actual, const Vector3& expected) {
-  EXPECT_NEAR(actual.x, expected.x, 1e-4f);
-  EXPECT_NEAR(actual.y, expected.y, 1e-4f);
-  EXPECT_NEAR(actual.z, expected.z, 1e-4f);
-}
 
 TEST(CombineMeshes, PlacesVerticesInTheTargetsSpaceAndShiftsTriangles) {
   Engine engine;

@@ -5,15 +5,10 @@
 #include <cmath>
 
 #include "engine/Engine.h"
+#include "engine/MathTesting.h"
 
 namespace arena {
 namespace {
-
-void ExpectNear(const Vector3& actual, const Vector3& expected) {
-  EXPECT_NEAR(actual.x, expected.x, 1e-4f);
-  EXPECT_NEAR(actual.y, expected.y, 1e-4f);
-  EXPECT_NEAR(actual.z, expected.z, 1e-4f);
-}
 
 Vector3 Yawed(float degrees) {
   return {std::sin(degrees * kDegToRad), 0, std::cos(degrees * kDegToRad)};
