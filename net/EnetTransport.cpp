@@ -220,9 +220,25 @@ struct EnetServerTransport::Slot {
   ENetPeer* peer = nullptr;
   std::uint32_t generation = 0;
   ConnectionId connection = 0;  // 0 while the slot holds no open connection
-  std::size_t queuedBytes = 0;  // of packets ENet still holds for this peer
+  std::size_t queuedBytes = 0;  // of packets held here or in ENet for this peer
   std::size_t oversize = 0;     // announced size of a refused packet
   std::string note;             // the closing note the client sent
+  // Packets waiting for the client's next datagram (pacing), oldest first, with their channel.
+  std::vector<std::pair<ENetPacket*, std::uint8_t>> held;
+  double heldSince = 0;
+  bool pending = false;  // in pending_
+  bool heard = false;    // in heard_: the client sent something since the last Flush
+
+  void Release() {
+    for (auto [packet, channel] : held) {
+      if (enet_peer_send(peer, channel, packet) < 0) enet_packet_destroy(packet);
+    }
+    held.clear();
+  }
+  void DropHeld() {
+    for (auto [packet, channel] : held) enet_packet_destroy(packet);
+    held.clear();
+  }
 };
 
 EnetServerTransport::EnetServerTransport(const EnetServerOptions& options) : options_(options) {}
@@ -263,6 +279,7 @@ std::unique_ptr<EnetServerTransport> EnetServerTransport::Listen(const EnetServe
 EnetServerTransport::~EnetServerTransport() {
   if (host_ == nullptr) return;
   for (auto& slot : slots_) {
+    slot->DropHeld();
     if (slot->connection != 0) enet_peer_disconnect_now(slot->peer, kCodeClosed);
   }
   // Frees every packet still queued; their callbacks still find the slots.
@@ -273,6 +290,10 @@ std::uint16_t EnetServerTransport::port() const {
   ENetAddress bound{};
   if (enet_socket_get_address(host_->socket, &bound) != 0) return 0;
   return bound.port;
+}
+
+int EnetServerTransport::socketHandle() const {
+  return host_->socket;
 }
 
 std::size_t EnetServerTransport::peersInUse() const {
@@ -336,9 +357,11 @@ void EnetServerTransport::CloseSlot(Slot& slot, std::uint32_t code, std::string_
   slot.connection = 0;
   --open_;
   if (!note.empty()) {
+    slot.Release();
     SendNote(slot.peer, note);
     enet_peer_disconnect_later(slot.peer, code);
   } else {
+    slot.DropHeld();
     // Drops what is queued for the peer at once: that is the memory being given back.
     enet_peer_disconnect(slot.peer, code);
   }
@@ -382,6 +405,10 @@ void EnetServerTransport::Handle(const ENetEvent& event) {
       ENetPacket* packet = event.packet;
       std::span<const std::uint8_t> bytes(packet->data, packet->dataLength);
       if (slot.connection != 0) {
+        if (!slot.heard) {
+          slot.heard = true;
+          heard_.push_back(&slot);
+        }
         if (event.channelID == kNoteChannel) {
           slot.note = Truncated(bytes);
         } else {
@@ -418,7 +445,8 @@ void EnetServerTransport::Handle(const ENetEvent& event) {
   }
 }
 
-void EnetServerTransport::Step(double) {
+void EnetServerTransport::Step(double now) {
+  now_ = now;
   ENetEvent event;
   for (int round = 0; round < kMaxServiceRounds; ++round) {
     int r = enet_host_service(host_, &event, 0);
@@ -461,6 +489,15 @@ bool EnetServerTransport::Send(ConnectionId connection, Channel channel,
   p->userData = slot;
   p->freeCallback = &EnetServerTransport::PacketFreed;
   slot->queuedBytes += n;
+  if (options_.paceSeconds > 0) {
+    if (slot->held.empty()) slot->heldSince = now_;
+    slot->held.emplace_back(p, ChannelId(channel));
+    if (!slot->pending) {
+      slot->pending = true;
+      pending_.push_back(slot);
+    }
+    return true;
+  }
   if (enet_peer_send(slot->peer, ChannelId(channel), p) < 0) {
     enet_packet_destroy(p);
     return false;
@@ -475,6 +512,21 @@ void EnetServerTransport::Disconnect(ConnectionId connection, std::string_view r
 }
 
 void EnetServerTransport::Flush() {
+  // A client that just spoke gets everything held for it now, in one datagram; the others wait
+  // for their own next datagram, or for the pace to run out.
+  std::erase_if(pending_, [this](Slot* slot) {
+    if (slot->connection == 0 || slot->held.empty()) {
+      slot->DropHeld();
+    } else if (slot->heard || now_ - slot->heldSince >= options_.paceSeconds) {
+      slot->Release();
+    } else {
+      return false;
+    }
+    slot->pending = false;
+    return true;
+  });
+  for (Slot* slot : heard_) slot->heard = false;
+  heard_.clear();
   enet_host_flush(host_);
 }
 

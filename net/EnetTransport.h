@@ -62,6 +62,10 @@ struct EnetServerOptions {
   std::size_t sendBudgetBytes = 4 << 20;
   double timeoutSeconds = 4;  // a client that acknowledges nothing for this long is gone
   double pingIntervalSeconds = 0.25;
+  // Pacing: what is sent to a client waits for that client's next datagram, or this many
+  // seconds at most, so a client that sends every tick gets one datagram per tick with
+  // everything since (and the echo of its own tick at once). 0 sends at every Flush.
+  double paceSeconds = 0;
 };
 
 struct EnetClientOptions {
@@ -87,12 +91,14 @@ class EnetServerTransport final : public Transport {
             std::span<const std::uint8_t> packet) override;
   void Disconnect(ConnectionId connection, std::string_view reason) override;
 
-  // Hands every queued packet to the socket now.
-  void Flush();
+  // Hands queued packets to the socket now (with pacing, those of clients due).
+  void Flush() override;
   // Blocks until a datagram waits or `seconds` pass. False when a signal cut the wait short.
   bool Wait(double seconds);
 
   std::uint16_t port() const;
+  // The socket, for a program that waits on it together with other things.
+  int socketHandle() const;
   std::size_t connectionCount() const { return open_; }
   // Peers ENet still keeps, including connections closing after Disconnect.
   std::size_t peersInUse() const;
@@ -117,6 +123,9 @@ class EnetServerTransport final : public Transport {
   std::vector<std::unique_ptr<Slot>> slots_;
   std::deque<TransportEvent> events_;
   std::vector<Slot*> violators_;
+  std::vector<Slot*> pending_;  // slots holding packets
+  std::vector<Slot*> heard_;    // slots heard from since the last Flush
+  double now_ = 0;
   std::size_t open_ = 0;
   mutable EnetTraffic traffic_;
 };
@@ -142,7 +151,7 @@ class EnetClientTransport final : public Transport {
             std::span<const std::uint8_t> packet) override;
   void Disconnect(ConnectionId connection, std::string_view reason) override;
 
-  void Flush();
+  void Flush() override;
   bool Wait(double seconds);
   // Drops the connection without a word to the server, as a crashed program would.
   void Abandon();

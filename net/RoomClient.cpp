@@ -131,6 +131,7 @@ void RoomClient::OnFrame() {
     if (ping_.Due(now)) AppendMessage(reliableOut_, Ping{ping_.Send(now)});
   }
   Flush();
+  if (transport_) transport_->Flush();
 }
 
 void RoomClient::HandleEvent(TransportEvent& e) {

@@ -162,6 +162,12 @@ bool RoomServer::HandleHello(Connection& c, Bytes body, std::string& error) {
     Refuse(c, ErrorCode::BadRoomName, "room names are 1 to 64 printable characters");
     return true;
   }
+  if (options_.maxRooms != 0 && rooms_.size() >= options_.maxRooms &&
+      rooms_.count(hello.roomName) == 0) {
+    Refuse(c, ErrorCode::RoomFull,
+           "this server holds at most " + std::to_string(options_.maxRooms) + " rooms");
+    return true;
+  }
   auto& slot = rooms_[hello.roomName];
   if (!slot) slot = std::make_unique<ServerRoom>(hello.roomName, log_);
   if (slot->memberCount() >= options_.maxClientsPerRoom) {

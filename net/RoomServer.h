@@ -28,6 +28,8 @@ struct RoomServerOptions {
   // Application keys accepted in a Hello; empty accepts any.
   std::vector<std::string> appKeys;
   std::size_t maxClientsPerRoom = 32;
+  // Rooms open at once; a Hello that would open one more is refused. 0: no limit.
+  std::size_t maxRooms = 0;
   // Seconds a room stays after its last client left (its unflagged objects with it).
   double emptyRoomLifetime = 0;
   // Seconds a connection may take to send its Hello.

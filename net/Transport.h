@@ -43,6 +43,9 @@ class Transport {
   virtual bool Send(ConnectionId connection, Channel channel,
                     std::span<const std::uint8_t> packet) = 0;
   virtual void Disconnect(ConnectionId connection, std::string_view reason) = 0;
+  // Hands what Send queued to the network now rather than at the next Step; a carrier that
+  // delivers on Send needs nothing here.
+  virtual void Flush() {}
 };
 
 // Opens client connections by address. The room client holds one; which carrier an address

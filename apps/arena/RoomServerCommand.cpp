@@ -1,0 +1,222 @@
+// `arena room-server`: one room server process. The transport-agnostic server core runs on the
+// ENet transport; this file is only its outer loop, the one place that reads a real clock and
+// blocks. Rooms scale out by running more of these processes, one per entry of the game's
+// server list.
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/signalfd.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "apps/arena/Commands.h"
+#include "engine/Log.h"
+#include "net/EnetTransport.h"
+#include "net/RoomServer.h"
+
+namespace arena {
+namespace {
+
+constexpr std::uint16_t kDefaultPort = 7450;
+
+struct RoomServerSettings {
+  std::string host = "127.0.0.1";
+  std::uint16_t port = kDefaultPort;
+  std::size_t maxRooms = 100;
+  std::size_t maxClientsPerRoom = 6;
+  std::string logLevel = "info";
+  std::vector<std::string> appKeys;
+  double stepMs = 2;
+  double paceMs = 50;
+  double peerTimeout = 4;
+  double emptyRoomLifetime = 0;
+};
+
+// SIGINT and SIGTERM become readable bytes on a descriptor, so the loop waits on the socket and
+// on them together and no handler touches program state.
+class StopSignals {
+ public:
+  StopSignals() {
+    sigemptyset(&mask_);
+    sigaddset(&mask_, SIGINT);
+    sigaddset(&mask_, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &mask_, &previous_);
+    fd_ = signalfd(-1, &mask_, SFD_NONBLOCK | SFD_CLOEXEC);
+  }
+  ~StopSignals() {
+    if (fd_ >= 0) close(fd_);
+    pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+  }
+  StopSignals(const StopSignals&) = delete;
+  StopSignals& operator=(const StopSignals&) = delete;
+
+  int fd() const { return fd_; }
+  // The signal that arrived, or 0.
+  int Take() {
+    signalfd_siginfo info{};
+    if (read(fd_, &info, sizeof info) != static_cast<ssize_t>(sizeof info)) return 0;
+    return static_cast<int>(info.ssi_signo);
+  }
+
+ private:
+  sigset_t mask_{};
+  sigset_t previous_{};
+  int fd_ = -1;
+};
+
+bool ParseLogLevel(const std::string& text, LogLevel& level) {
+  static const std::map<std::string, LogLevel> kLevels = {
+      {"debug", LogLevel::Debug}, {"info", LogLevel::Info}, {"error", LogLevel::Error}};
+  auto it = kLevels.find(text);
+  if (it == kLevels.end()) return false;
+  level = it->second;
+  return true;
+}
+
+int RunRoomServer(const RoomServerSettings& s) {
+  LogLevel level = LogLevel::Info;
+  if (!ParseLogLevel(s.logLevel, level)) {
+    std::fprintf(stderr, "room-server: unknown log level \"%s\" (debug, info, error)\n",
+                 s.logLevel.c_str());
+    return 2;
+  }
+  if (s.maxRooms == 0 || s.maxClientsPerRoom == 0) {
+    std::fprintf(stderr, "room-server: maximum rooms and clients per room must be at least 1\n");
+    return 2;
+  }
+  if (!(s.stepMs >= 0 && s.stepMs <= 100) || !(s.paceMs >= 0 && s.paceMs <= 1000) ||
+      !(s.peerTimeout > 0)) {
+    std::fprintf(stderr,
+                 "room-server: --step-ms must be 0..100, --pace-ms 0..1000 and --peer-timeout "
+                 "above 0\n");
+    return 2;
+  }
+  Log log;
+  log.EchoToStderr(level, "room-server ");
+  // A server runs for days: keep the recent log only.
+  log.SetMaxEntries(2000);
+
+  StopSignals signals;
+  if (signals.fd() < 0) {
+    std::fprintf(stderr, "room-server: cannot watch for SIGINT and SIGTERM\n");
+    return 1;
+  }
+
+  net::EnetServerOptions transportOptions;
+  transportOptions.host = s.host;
+  transportOptions.port = s.port;
+  // Room for every client, plus some for connections still saying their Hello or goodbye.
+  std::size_t clients = s.maxRooms * s.maxClientsPerRoom;
+  transportOptions.maxConnections = std::min<std::size_t>(clients + clients / 8 + 16, 4095);
+  transportOptions.timeoutSeconds = s.peerTimeout;
+  transportOptions.paceSeconds = s.paceMs / 1000.0;
+  std::string error;
+  auto transport = net::EnetServerTransport::Listen(transportOptions, error);
+  if (!transport) {
+    std::fprintf(stderr, "room-server: %s\n", error.c_str());
+    return 1;
+  }
+
+  net::RoomServerOptions serverOptions;
+  serverOptions.appKeys = s.appKeys;
+  serverOptions.maxClientsPerRoom = s.maxClientsPerRoom;
+  serverOptions.maxRooms = s.maxRooms;
+  serverOptions.emptyRoomLifetime = s.emptyRoomLifetime;
+  auto server = std::make_unique<net::RoomServer>(*transport, log, serverOptions);
+
+  std::string address = net::FormatUdpAddress({s.host, transport->port()});
+  // Tests and scripts read the bound port from this line.
+  std::printf("room-server listening on %s (at most %zu rooms of %zu clients)\n", address.c_str(),
+              s.maxRooms, s.maxClientsPerRoom);
+  std::fflush(stdout);
+
+  using Clock = std::chrono::steady_clock;
+  const auto start = Clock::now();
+  auto now = [&] { return std::chrono::duration<double>(Clock::now() - start).count(); };
+  const double stepInterval = s.stepMs / 1000.0;
+  // Pings, timeouts and expiry still run when nothing arrives.
+  constexpr double kIdleStep = 0.05;
+
+  int stopSignal = 0;
+  while (stopSignal == 0) {
+    double stepAt = now();
+    server->Step(stepAt);
+    transport->Flush();
+
+    pollfd fds[2] = {{transport->socketHandle(), POLLIN, 0}, {signals.fd(), POLLIN, 0}};
+    timespec idle{0, static_cast<long>(kIdleStep * 1e9)};
+    if (ppoll(fds, 2, &idle, nullptr) < 0 && errno != EINTR) {
+      log.Error(std::string("waiting on the socket failed: ") + std::strerror(errno));
+      break;
+    }
+    if (fds[1].revents & POLLIN) {
+      stopSignal = signals.Take();
+      break;
+    }
+    // Datagrams that arrive within one step interval share a step, so each client gets one
+    // datagram for all of them.
+    double wait = stepAt + stepInterval - now();
+    if (wait > 0) std::this_thread::sleep_for(std::chrono::duration<double>(wait));
+  }
+
+  log.Info(std::string("stopping on ") + (stopSignal == SIGTERM ? "SIGTERM" : "SIGINT") + " with " +
+           std::to_string(server->connectionCount()) + " clients in " +
+           std::to_string(server->roomCount()) + " rooms");
+  // The core tells every client the server is closing; give the goodbyes a moment to land.
+  server.reset();
+  const double deadline = now() + 1.0;
+  while (transport->peersInUse() > 0 && now() < deadline) {
+    transport->Flush();
+    transport->Step(now());
+    transport->Wait(0.01);
+  }
+  transport.reset();
+  std::printf("room-server stopped\n");
+  std::fflush(stdout);
+  return 0;
+}
+
+}  // namespace
+
+void AddRoomServerCommand(CLI::App& app) {
+  auto settings = std::make_shared<RoomServerSettings>();
+  CLI::App* cmd = app.add_subcommand("room-server", "Run a room server on UDP (ENet)");
+  cmd->add_option("--host", settings->host, "Address to listen on")->capture_default_str();
+  cmd->add_option("--port", settings->port, "UDP port to listen on; 0 takes a free one")
+      ->capture_default_str();
+  cmd->add_option("--max-rooms", settings->maxRooms, "Rooms open at once")->capture_default_str();
+  cmd->add_option("--max-clients", settings->maxClientsPerRoom, "Clients per room")
+      ->capture_default_str();
+  cmd->add_option("--log-level", settings->logLevel, "debug, info or error")->capture_default_str();
+  cmd->add_option("--app-key", settings->appKeys,
+                  "Application key a client must present (repeat for several; none: any)");
+  cmd->add_option("--step-ms", settings->stepMs,
+                  "Shortest time between two server steps, in milliseconds")
+      ->capture_default_str();
+  cmd->add_option("--pace-ms", settings->paceMs,
+                  "Longest a client's packets wait for its next datagram, to share one; 0: never "
+                  "wait")
+      ->capture_default_str();
+  cmd->add_option("--peer-timeout", settings->peerTimeout,
+                  "Seconds of silence after which a client is dropped")
+      ->capture_default_str();
+  cmd->add_option("--empty-room-lifetime", settings->emptyRoomLifetime,
+                  "Seconds an empty room keeps its objects")
+      ->capture_default_str();
+  cmd->callback([settings] {
+    int rc = RunRoomServer(*settings);
+    if (rc != 0) throw CLI::RuntimeError(rc);
+  });
+}
+
+}  // namespace arena
