@@ -45,7 +45,7 @@ void RealtimeTransform::OnCreate() {
 
 void RealtimeTransform::SetOwner(ClientId owner) {
   owner_ = owner;
-  sequenced_ = false;  // a new owner counts from its own start
+  ResetSequence();
 }
 
 Pose RealtimeTransform::CurrentPose() const {
