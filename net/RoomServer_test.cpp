@@ -173,7 +173,8 @@ TEST_F(RoomServerTest, GarbageFromOneClientDropsOnlyThatClient) {
     p.insert(p.end(), body.begin(), body.end());
     return p;
   };
-  ModelDeltas badStream{1, {{GivenSceneObjectId(1), 0, Packet{0x0B, 0x00}}}};  // wire kind 3
+  const Packet kindThree = {0x0B, 0x00};  // no such wire kind
+  ModelDeltas badStream{1, {{GivenSceneObjectId(1), 0, kindThree}}};
   ModelDeltas badKey{1, {{GivenSceneObjectId(1), 9999, kIntProperty}}};
   Packet truncatedSpawn = EncodeMessage(SpawnOf(1, 1, 1));
   truncatedSpawn.resize(truncatedSpawn.size() - 3);
