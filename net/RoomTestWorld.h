@@ -155,6 +155,7 @@ class RoomTestWorld {
     Engine& e = *p->engine;
     if (now_ > 0) e.Frame(static_cast<float>(now_));  // every end of the loopback shares one clock
     RegisterContent(e);
+    if (contentExtras) contentExtras(e);
     Player* raw = p.get();
     e.RegisterScene(kScene, [this, raw](Engine& en) {
       GameObject& net = en.CreateObject("Network");
@@ -163,6 +164,7 @@ class RoomTestWorld {
       raw->client->SetConnector(&hub_);
       GameObject& lobby = en.CreateObject("PlayerCount");
       lobby.AddComponent<IntSync>();
+      if (sceneExtras) sceneExtras(en);
     });
     e.LoadScene(kScene);
     e.Frame(0);
@@ -224,6 +226,9 @@ class RoomTestWorld {
 
   Log serverLog;
   std::string appKey = "arena-key";
+  // More scene objects and templates for every player added from now on.
+  std::function<void(Engine&)> sceneExtras;
+  std::function<void(Engine&)> contentExtras;
 
  private:
   LoopbackHub hub_;
