@@ -62,6 +62,15 @@ struct Room6 {
     server->Step(now);
     Drain();
   }
+  // A step with only the server's part timed.
+  void TimedStep(benchmark::State& state) {
+    now += 1.0 / 60;
+    auto start = std::chrono::steady_clock::now();
+    server->Step(now);
+    auto end = std::chrono::steady_clock::now();
+    state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+    Drain();
+  }
 
   LoopbackHub hub;
   Log log;
@@ -106,12 +115,7 @@ void BM_RelayReliableDeltas(benchmark::State& state) {
       c.transport->Send(c.link, Channel::Reliable, EncodeMessage(m));
     }
     ++update;
-    room.now += 1.0 / 60;
-    auto start = std::chrono::steady_clock::now();
-    room.server->Step(room.now);
-    auto end = std::chrono::steady_clock::now();
-    state.SetIterationTime(std::chrono::duration<double>(end - start).count());
-    room.Drain();
+    room.TimedStep(state);
   }
   const double deltas = static_cast<double>(kClients * perClient);
   state.SetItemsProcessed(state.iterations() * kClients * perClient);
@@ -137,12 +141,7 @@ void BM_RelayTransforms(benchmark::State& state) {
       c.transport->Send(c.link, Channel::Unreliable, EncodeMessage(t));
     }
     ++seq;
-    room.now += 1.0 / 60;
-    auto start = std::chrono::steady_clock::now();
-    room.server->Step(room.now);
-    auto end = std::chrono::steady_clock::now();
-    state.SetIterationTime(std::chrono::duration<double>(end - start).count());
-    room.Drain();
+    room.TimedStep(state);
   }
   state.SetItemsProcessed(state.iterations() * kClients);
   state.counters["per_pose"] = benchmark::Counter(
