@@ -306,5 +306,43 @@ TEST(RoomService, ConnectionStatesAndFailures) {
   EXPECT_EQ(c.client->Instantiate("Probe"), nullptr);
 }
 
+// A "server" that answers every packet with the same bytes, to see the client cope.
+TEST(RoomService, ClientDropsAServerThatSendsGarbage) {
+  std::vector<std::uint8_t> twoJoined = EncodeMessage(Joined{1, {1}, {}});
+  AppendMessage(twoJoined, Joined{1, {1}, {}});
+  const std::vector<std::vector<std::uint8_t>> answers = {
+      {0xFF, 0x00},        // unknown type
+      {0x01, 0x00},        // Hello from a server
+      {0x0D, 0x01, 0x05},  // Pong before Joined
+      {0x02, 0x09, 0x01},  // Joined, length past the end
+      twoJoined,
+  };
+  for (std::size_t i = 0; i < answers.size(); ++i) {
+    SCOPED_TRACE(i);
+    LoopbackHub hub("fake");
+    auto listener = hub.Listen();
+    Engine engine;
+    GameObject& net = engine.CreateObject("Network");
+    RoomClient& client = net.AddComponent<RoomClient>();
+    client.SetAppSettings({"fake", "k", hub.address()});
+    client.SetConnector(&hub);
+    client.Connect("1");
+    const std::vector<std::uint8_t>& reply = answers[i];
+    for (int frame = 0; frame < 10; ++frame) {
+      listener->Step(frame * 0.01);
+      TransportEvent e;
+      while (listener->Poll(e)) {
+        if (e.kind == TransportEvent::Kind::Received) {
+          listener->Send(e.connection, Channel::Reliable, reply);
+        }
+      }
+      engine.Frame(0.01f);
+    }
+    EXPECT_TRUE(client.disconnected());
+    EXPECT_NE(client.closeReason().find("bad"), std::string::npos) << client.closeReason();
+    EXPECT_TRUE(engine.log().Contains(LogLevel::Error, "from the room server"));
+  }
+}
+
 }  // namespace
 }  // namespace arena::net
