@@ -189,10 +189,6 @@ void ClientObjects::ApplyOwner(const OwnerChanged& m) {
   }
   if (m.part == 0) {
     view->SetOwner(m.owner);
-    for (std::uint32_t k = 0; k < view->transformCount(); ++k) {
-      RealtimeTransform* t = view->transformAt(k);
-      if (t != nullptr && t->ownerIDSelf() == kNoClient) t->ResetSequence();
-    }
   } else if (RealtimeTransform* t = view->transformAt(m.part - 1)) {
     t->SetOwner(m.owner);
   }

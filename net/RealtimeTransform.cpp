@@ -45,7 +45,6 @@ void RealtimeTransform::OnCreate() {
 
 void RealtimeTransform::SetOwner(ClientId owner) {
   owner_ = owner;
-  ResetSequence();
 }
 
 Pose RealtimeTransform::CurrentPose() const {

@@ -303,6 +303,29 @@ TEST_F(RoomServerTest, TransformsAreLatestWinsAndOwnerOnly) {
   EXPECT_EQ(r.transforms[0].pose->position, (Vector3{1, 0, 0}));
 }
 
+TEST_F(RoomServerTest, RelayedPosesKeepRisingAcrossOwners) {
+  RawClient& a = Join();
+  RawClient& b = Join();
+  RawClient& c = Join();
+  ClientId aId = IdOf(a);
+  ObjectId id = SpawnedObjectId(aId, 1);
+  a.Send(SpawnOf(aId, 1, aId));
+  Step();
+  a.Send(TransformUpdate{id, 0, 500, Pose{{1, 0, 0}, {}}}, Channel::Unreliable);
+  Step();
+  b.Send(RequestOwnership{id, 0});
+  Step();
+  // b counts from its own start; a copy that saw a's 500 must still take b's poses.
+  b.Send(TransformUpdate{id, 0, 1, Pose{{2, 0, 0}, {}}}, Channel::Unreliable);
+  a.Send(TransformUpdate{id, 0, 501, Pose{{9, 0, 0}, {}}}, Channel::Unreliable);  // not a's now
+  Step();
+  Step();
+  auto poses = c.All<TransformUpdate>();
+  ASSERT_EQ(poses.size(), 2u);
+  EXPECT_EQ(poses[1].pose.position, (Vector3{2, 0, 0}));
+  EXPECT_GT(static_cast<std::int32_t>(poses[1].sequence - poses[0].sequence), 0);
+}
+
 TEST_F(RoomServerTest, OwnershipRules) {
   RawClient& a = Join();
   RawClient& b = Join();
