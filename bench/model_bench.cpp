@@ -1,6 +1,7 @@
-// Cost of one synced property through each model type: the full-model encode, the whole send
-// cycle of one local change (write, measure, delta write, echo acknowledged) and the decode of a
-// room value. One property per iteration, so the time per iteration is the time per property.
+// Cost of one synced property through each model type: the full-model encode, the whole life of
+// one local change (write, measure, delta write, the room's echo read back and acknowledged) and
+// the decode of a room value. One property per iteration, so the time per iteration is the time
+// per property.
 
 #include <benchmark/benchmark.h>
 
@@ -86,8 +87,9 @@ void SendLocalChange(benchmark::State& state) {
     net::WriteStream stream(buffer);
     benchmark::DoNotOptimize(model.WriteLength(delta));
     model.Write(stream, delta);
+    net::ReadStream echo(buffer);
+    model.ReadFromRoom(echo, delta);
     dispatcher.Dispatch(update);
-    benchmark::DoNotOptimize(buffer.data());
   }
   state.SetItemsProcessed(state.iterations());
 }
