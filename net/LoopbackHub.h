@@ -2,6 +2,7 @@
 // A named in-process network: one room server listens on it, room clients connect to it by the
 // address "loopback:<name>". A test or `arena match` creates the hub and hands it to the server
 // (Listen) and to the room clients (as their connector). Seeded, so loss and jitter repeat.
+// Every end must pass times of one clock: a packet is due at its sender's time plus its delay.
 
 #include <cstdint>
 #include <memory>

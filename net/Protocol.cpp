@@ -74,7 +74,7 @@ bool PacketReader::Next(MessageType& type, Bytes& body) {
   reader.SetContext("packet");
   std::uint8_t rawType = 0;
   std::uint32_t length = 0;
-  if (!reader.U8(rawType, "type") || !reader.Varint32(length, "length")) {
+  if (!reader.U8(rawType, "type")) {
     error_ = reader.error();
     return false;
   }
@@ -89,6 +89,10 @@ bool PacketReader::Next(MessageType& type, Bytes& body) {
   if (!MaySend(sender_, t)) {
     error_ = std::string(MessageTypeName(t)) +
              (sender_ == Sender::Client ? " is not sent by a client" : " is not sent by a server");
+    return false;
+  }
+  if (!reader.Varint32(length, "length")) {
+    error_ = reader.error();
     return false;
   }
   if (length > reader.remaining()) {

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "net/Ids.h"
@@ -414,6 +415,20 @@ bool DecodeBody(Bytes body, M& message, std::string& error) {
     return false;
   }
   return true;
+}
+
+// Decodes a body as M and hands it to `use`. False, with `error`, when the body does not decode
+// or when `use` returns false.
+template <class M, class F>
+bool DecodeAnd(Bytes body, std::string& error, F&& use) {
+  M message;
+  if (!DecodeBody(body, message, error)) return false;
+  if constexpr (std::is_same_v<std::invoke_result_t<F, M&>, bool>) {
+    return use(message);
+  } else {
+    use(message);
+    return true;
+  }
 }
 
 }  // namespace arena::net

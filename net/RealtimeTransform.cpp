@@ -45,7 +45,6 @@ void RealtimeTransform::OnCreate() {
 
 void RealtimeTransform::SetOwner(ClientId owner) {
   owner_ = owner;
-  sequenced_ = false;  // a new owner counts from its own start
 }
 
 Pose RealtimeTransform::CurrentPose() const {

@@ -39,7 +39,7 @@ class RealtimeTransform final : public Component {
   std::uint32_t key() const { return key_; }
   void SetKey(std::uint32_t key) { key_ = key; }
   void SetOwner(ClientId owner);
-  // A pose from the room; older sequences than the last one taken are ignored.
+  // A pose from the room; the room numbers them, and older ones than the last taken are ignored.
   void ApplyRemote(std::uint32_t sequence, const Pose& pose, bool snap);
 
  private:

@@ -176,61 +176,36 @@ bool RoomClient::HandleMessage(MessageType type, Bytes body, std::string& error)
   }
   double now = engine().time();
   switch (type) {
-    case MessageType::Joined: {
+    case MessageType::Joined:
       if (state_ == State::Connected) {
         error = "a second Joined";
         return false;
       }
-      Joined m;
-      if (!DecodeBody(body, m, error)) return false;
-      OnJoined(m);
-      return true;
-    }
-    case MessageType::Spawn: {
-      net::Spawn m;
-      if (!DecodeBody(body, m, error)) return false;
-      objects_.SpawnRemote(m.object);
-      return true;
-    }
-    case MessageType::RemoteDeltas: {
-      RemoteDeltas m;
-      if (!DecodeBody(body, m, error)) return false;
-      StreamContext context{&dispatcher(), false, true, m.updateId};
-      objects_.ApplyDeltas(m.deltas, context);
-      return true;
-    }
-    case MessageType::Echo: {
-      Echo m;
-      if (!DecodeBody(body, m, error)) return false;
-      StreamContext context{&dispatcher(), false, true, m.updateId};
-      objects_.ApplyDeltas(m.deltas, context);
-      dispatcher().Dispatch(m.updateId);
-      return true;
-    }
-    case MessageType::Destroy: {
-      net::Destroy m;
-      if (!DecodeBody(body, m, error)) return false;
-      objects_.DestroyRemote(m.objectId);
-      return true;
-    }
-    case MessageType::OwnerChanged: {
-      OwnerChanged m;
-      if (!DecodeBody(body, m, error)) return false;
-      objects_.ApplyOwner(m);
-      return true;
-    }
-    case MessageType::TransformUpdate: {
-      TransformUpdate m;
-      if (!DecodeBody(body, m, error)) return false;
-      objects_.ApplyTransform(m);
-      return true;
-    }
-    case MessageType::Pong: {
-      Pong m;
-      if (!DecodeBody(body, m, error)) return false;
-      ping_.Receive(m.nonce, now);
-      return true;
-    }
+      return DecodeAnd<Joined>(body, error, [&](Joined& m) { OnJoined(m); });
+    case MessageType::Spawn:
+      return DecodeAnd<net::Spawn>(body, error,
+                                   [&](net::Spawn& m) { objects_.SpawnRemote(m.object); });
+    case MessageType::RemoteDeltas:
+      return DecodeAnd<RemoteDeltas>(body, error, [&](RemoteDeltas& m) {
+        StreamContext context{&dispatcher(), false, true, m.updateId};
+        objects_.ApplyDeltas(m.deltas, context);
+      });
+    case MessageType::Echo:
+      return DecodeAnd<Echo>(body, error, [&](Echo& m) {
+        StreamContext context{&dispatcher(), false, true, m.updateId};
+        objects_.ApplyDeltas(m.deltas, context);
+        dispatcher().Dispatch(m.updateId);
+      });
+    case MessageType::Destroy:
+      return DecodeAnd<net::Destroy>(body, error,
+                                     [&](net::Destroy& m) { objects_.DestroyRemote(m.objectId); });
+    case MessageType::OwnerChanged:
+      return DecodeAnd<OwnerChanged>(body, error, [&](OwnerChanged& m) { objects_.ApplyOwner(m); });
+    case MessageType::TransformUpdate:
+      return DecodeAnd<TransformUpdate>(body, error,
+                                        [&](TransformUpdate& m) { objects_.ApplyTransform(m); });
+    case MessageType::Pong:
+      return DecodeAnd<Pong>(body, error, [&](Pong& m) { ping_.Receive(m.nonce, now); });
     default:
       error = std::string(MessageTypeName(type)) + " is not sent by a server";
       return false;

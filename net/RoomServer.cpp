@@ -89,55 +89,37 @@ bool RoomServer::Handle(Connection& c, MessageType type, Bytes body, std::string
     return false;
   }
   ServerRoom& room = *c.room;
+  ClientId client = c.client;
   switch (type) {
-    case MessageType::Spawn: {
-      Spawn m;
-      return DecodeBody(body, m, error) && room.OnSpawn(c.client, m, error);
-    }
-    case MessageType::ModelDeltas: {
-      ModelDeltas m;
-      return DecodeBody(body, m, error) && room.OnModelDeltas(c.client, m, error);
-    }
-    case MessageType::Destroy: {
-      Destroy m;
-      if (!DecodeBody(body, m, error)) return false;
-      room.OnDestroy(c.client, m);
-      return true;
-    }
-    case MessageType::RequestOwnership: {
-      RequestOwnership m;
-      if (!DecodeBody(body, m, error)) return false;
-      room.OnRequestOwnership(c.client, m);
-      return true;
-    }
-    case MessageType::ClearOwnership: {
-      ClearOwnership m;
-      if (!DecodeBody(body, m, error)) return false;
-      room.OnClearOwnership(c.client, m);
-      return true;
-    }
-    case MessageType::TransformUpdate: {
-      TransformUpdate m;
-      if (!DecodeBody(body, m, error)) return false;
-      room.OnTransform(c.client, m);
-      return true;
-    }
-    case MessageType::Ping: {
-      Ping m;
-      if (!DecodeBody(body, m, error)) return false;
-      if (RoomMember* member = room.FindMember(c.client)) {
-        AppendMessage(member->reliable, Pong{m.nonce});
-      }
-      return true;
-    }
-    case MessageType::Leave: {
-      Leave m;
-      if (!DecodeBody(body, m, error)) return false;
-      Depart(c);
-      transport_.Disconnect(c.id, "left the room");
-      closing_.push_back(c.id);
-      return true;
-    }
+    case MessageType::Spawn:
+      return DecodeAnd<Spawn>(body, error,
+                              [&](Spawn& m) { return room.OnSpawn(client, m, error); });
+    case MessageType::ModelDeltas:
+      return DecodeAnd<ModelDeltas>(
+          body, error, [&](ModelDeltas& m) { return room.OnModelDeltas(client, m, error); });
+    case MessageType::Destroy:
+      return DecodeAnd<Destroy>(body, error, [&](Destroy& m) { room.OnDestroy(client, m); });
+    case MessageType::RequestOwnership:
+      return DecodeAnd<RequestOwnership>(
+          body, error, [&](RequestOwnership& m) { room.OnRequestOwnership(client, m); });
+    case MessageType::ClearOwnership:
+      return DecodeAnd<ClearOwnership>(
+          body, error, [&](ClearOwnership& m) { room.OnClearOwnership(client, m); });
+    case MessageType::TransformUpdate:
+      return DecodeAnd<TransformUpdate>(body, error,
+                                        [&](TransformUpdate& m) { room.OnTransform(client, m); });
+    case MessageType::Ping:
+      return DecodeAnd<Ping>(body, error, [&](Ping& m) {
+        if (RoomMember* member = room.FindMember(client)) {
+          AppendMessage(member->reliable, Pong{m.nonce});
+        }
+      });
+    case MessageType::Leave:
+      return DecodeAnd<Leave>(body, error, [&](Leave&) {
+        Depart(c);
+        transport_.Disconnect(c.id, "left the room");
+        closing_.push_back(c.id);
+      });
     default:
       error = std::string(MessageTypeName(type)) + " is not sent by a client";
       return false;

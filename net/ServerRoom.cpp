@@ -74,7 +74,7 @@ ClientId ServerRoom::Join(ConnectionId connection) {
     for (std::size_t k = 0; k < o.transforms.size(); ++k) {
       const ServerTransform& t = o.transforms[k];
       if (t.owner != kNoClient || t.pose) {
-        r.transforms.push_back({static_cast<std::uint32_t>(k), t.owner, t.sequence, t.pose});
+        r.transforms.push_back({static_cast<std::uint32_t>(k), t.owner, t.relaySequence, t.pose});
       }
     }
     joined.objects.push_back(std::move(r));
@@ -290,6 +290,8 @@ void ServerRoom::OnTransform(ClientId sender, const TransformUpdate& message) {
   t.sequenced = true;
   t.sequence = message.sequence;
   t.pose = message.pose;
+  TransformUpdate relay = message;
+  relay.sequence = ++t.relaySequence;
 
   auto key = std::make_pair(message.objectId, message.key);
   auto [slot, added] = pendingIndex_.try_emplace(key, pendingTransforms_.size());
@@ -297,7 +299,7 @@ void ServerRoom::OnTransform(ClientId sender, const TransformUpdate& message) {
   PendingTransform& p = pendingTransforms_[slot->second];
   p.sender = sender;
   p.message.clear();
-  AppendMessage(p.message, message);
+  AppendMessage(p.message, relay);
 }
 
 void ServerRoom::CollectTransforms(const RoomMember& member,

@@ -22,8 +22,10 @@ namespace arena::net {
 
 struct ServerTransform {
   ClientId owner = kNoClient;  // nobody: the object's owner drives it
-  std::uint32_t sequence = 0;
-  bool sequenced = false;  // a sequence has been taken since the last owner change
+  std::uint32_t sequence = 0;  // the owner's, of the last pose taken
+  bool sequenced = false;      // a pose has been taken since the last owner change
+  // Relayed poses are numbered by the room, so copies see one rising count across owners.
+  std::uint32_t relaySequence = 0;
   std::optional<Pose> pose;
 };
 

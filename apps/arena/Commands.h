@@ -1,10 +1,15 @@
 #pragma once
-// Subcommands of the `arena` program; main.cpp adds each one to the command line.
+// Subcommands of the `arena` program. Each Add...Command registers one subcommand (with its
+// options and its callback) on the top-level app; main() calls them all.
 
-#include <CLI/CLI.hpp>
+namespace CLI {
+class App;
+}
 
 namespace arena {
 
+// `arena wire encode|decode`: the bytes a property model sends, and a reader for such bytes.
+void AddWireCommand(CLI::App& app);
 // `arena room-server`: a room server process on UDP.
 void AddRoomServerCommand(CLI::App& app);
 // `arena room-load`: simulated rooms of players against a running room server, with figures.

@@ -6,6 +6,7 @@
 int main(int argc, char** argv) {
   CLI::App app{"Arena: a 3 v 3 online team arena game"};
   app.require_subcommand(0, 1);
+  arena::AddWireCommand(app);
   arena::AddRoomServerCommand(app);
   arena::AddRoomLoadCommand(app);
   CLI11_PARSE(app, argc, argv);
