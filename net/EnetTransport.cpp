@@ -11,6 +11,8 @@
 #include <ctime>
 #include <mutex>
 
+#include "engine/Log.h"
+
 namespace arena::net {
 namespace {
 
@@ -348,6 +350,9 @@ void EnetServerTransport::CloseSlot(Slot& slot, std::uint32_t code, std::string_
                                     bool notice, std::string reason) {
   if (slot.connection == 0) return;
   if (notice) {
+    if (options_.log != nullptr) {
+      options_.log->Error("connection " + std::to_string(slot.connection) + " dropped: " + reason);
+    }
     TransportEvent e;
     e.kind = TransportEvent::Kind::Disconnected;
     e.connection = slot.connection;
@@ -383,6 +388,8 @@ void EnetServerTransport::Handle(const ENetEvent& event) {
   switch (event.type) {
     case ENET_EVENT_TYPE_CONNECT: {
       if (event.data != kConnectTag) {
+        if (options_.log != nullptr)
+          options_.log->Info("turned away a connect from a non-room client");
         enet_peer_disconnect_now(event.peer, kCodeNotRoomClient);
         return;
       }
@@ -430,6 +437,9 @@ void EnetServerTransport::Handle(const ENetEvent& event) {
       e.connection = slot.connection;
       if (event.data == kCodeTimeout) {
         e.reason = "timed out: no answer for " + Seconds(options_.timeoutSeconds) + " s";
+        if (options_.log != nullptr) {
+          options_.log->Info("connection " + std::to_string(slot.connection) + " " + e.reason);
+        }
       } else if (!slot.note.empty()) {
         e.reason = slot.note;
       } else {

@@ -28,6 +28,10 @@ struct _ENetPeer;
 struct _ENetEvent;
 struct _ENetPacket;
 
+namespace arena {
+class Log;
+}
+
 namespace arena::net {
 
 // A room server's address as application settings name it: "udp:<host>:<port>".
@@ -66,6 +70,9 @@ struct EnetServerOptions {
   // seconds at most, so a client that sends every tick gets one datagram per tick with
   // everything since (and the echo of its own tick at once). 0 sends at every Flush.
   double paceSeconds = 0;
+  // Told about the connections the transport itself drops or loses (too large, too far behind,
+  // timed out, not a room client); may be null.
+  Log* log = nullptr;
 };
 
 struct EnetClientOptions {

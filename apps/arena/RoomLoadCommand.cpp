@@ -144,7 +144,7 @@ class SimClient {
           Close("disconnected: " + e.reason, totals);
           break;
         case net::TransportEvent::Kind::Received:
-          ReadPacket(e.bytes, now, totals);
+          if (state_ != State::Closed) ReadPacket(e.bytes, now, totals);
           break;
       }
     }
@@ -325,7 +325,6 @@ class Worker {
       bool sweep = now - lastSweep > 0.05;
       if (sweep) lastSweep = now;
       for (std::size_t i = 0; i < clients_.size(); ++i) {
-        if (clients_[i].closed()) continue;
         if (sweep || (fds[i].revents & POLLIN) != 0) clients_[i].Receive(now, settings_, totals);
       }
       if (now - lastTraffic > 0.1) {

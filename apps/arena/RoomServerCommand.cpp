@@ -121,6 +121,7 @@ int RunRoomServer(const RoomServerSettings& s) {
   transportOptions.maxConnections = std::min<std::size_t>(clients + clients / 8 + 16, 4095);
   transportOptions.timeoutSeconds = s.peerTimeout;
   transportOptions.paceSeconds = s.paceMs / 1000.0;
+  transportOptions.log = &log;
   std::string error;
   auto transport = net::EnetServerTransport::Listen(transportOptions, error);
   if (!transport) {
@@ -180,6 +181,10 @@ int RunRoomServer(const RoomServerSettings& s) {
     transport->Flush();
     transport->Step(now());
     transport->Wait(0.01);
+  }
+  if (transport->peersInUse() > 0) {
+    log.Info(std::to_string(transport->peersInUse()) +
+             " connections had not finished closing; dropped");
   }
   transport.reset();
   std::printf("room-server stopped\n");

@@ -1,0 +1,524 @@
+// The real `arena room-server` as a child process on 127.0.0.1, with players' engines in this
+// process talking to it over UDP. These cross a real socket, so they step the engines with the
+// wall clock and wait, with small sleeps and generous limits, until what they look for arrives;
+// they never assert on how long anything took.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "net/EnetTransport.h"
+#include "net/RoomTestWorld.h"
+
+extern char** environ;
+
+namespace arena::net {
+namespace {
+
+using testing::CopyOf;
+using testing::IdOf;
+using testing::IntSync;
+using testing::Player;
+using Clock = std::chrono::steady_clock;
+
+const char* kAppKey = "arena-key";
+
+std::string ArenaBin() {
+  const char* bin = std::getenv("ARENA_BIN");
+  return bin != nullptr ? bin : "";
+}
+
+// A child process started from argv; killed (by its pid) and reaped when this goes away.
+class Child {
+ public:
+  Child() = default;
+  Child(const Child&) = delete;
+  Child& operator=(const Child&) = delete;
+  ~Child() {
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    if (out_ >= 0) close(out_);
+    if (!errPath_.empty()) unlink(errPath_.c_str());
+  }
+
+  // Its stdout comes back through a pipe, its stderr goes to a file read by err().
+  bool Start(const std::vector<std::string>& args) {
+    if (pid_ > 0) return false;
+    if (out_ >= 0) close(out_);
+    if (!errPath_.empty()) unlink(errPath_.c_str());
+    out_ = -1;
+    buffer_.clear();
+    char path[] = "/tmp/arena-child-XXXXXX";
+    int errFd = mkstemp(path);
+    if (errFd < 0) return false;
+    errPath_ = path;
+    int pipeFds[2];
+    if (pipe(pipeFds) != 0) return false;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, errFd, 2);
+    posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    int rc = posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(pipeFds[1]);
+    close(errFd);
+    out_ = pipeFds[0];
+    if (rc != 0) pid_ = 0;
+    return rc == 0;
+  }
+
+  // The next line of its stdout, waiting up to `seconds`; empty at the end or on time-out.
+  std::string ReadLine(double seconds = 10) {
+    auto limit = Clock::now() + std::chrono::duration<double>(seconds);
+    while (true) {
+      std::size_t nl = buffer_.find('\n');
+      if (nl != std::string::npos) {
+        std::string line = buffer_.substr(0, nl);
+        buffer_.erase(0, nl + 1);
+        return line;
+      }
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(limit - Clock::now());
+      if (left.count() <= 0) return {};
+      pollfd fd{out_, POLLIN, 0};
+      if (poll(&fd, 1, static_cast<int>(left.count())) <= 0) return {};
+      char chunk[4096];
+      ssize_t n = read(out_, chunk, sizeof chunk);
+      if (n <= 0) return {};
+      buffer_.append(chunk, static_cast<std::size_t>(n));
+    }
+  }
+
+  void Signal(int signal) {
+    if (pid_ > 0) kill(pid_, signal);
+  }
+  // Reaps it, waiting up to `seconds`; its exit status, or -1 if it has not ended.
+  int Wait(double seconds = 10) {
+    auto limit = Clock::now() + std::chrono::duration<double>(seconds);
+    while (pid_ > 0) {
+      int status = 0;
+      pid_t r = waitpid(pid_, &status, WNOHANG);
+      if (r == pid_) {
+        pid_ = 0;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      }
+      if (Clock::now() > limit) return -1;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return -1;
+  }
+
+  std::string err() const {
+    std::ifstream f(errPath_);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+  }
+  pid_t pid() const { return pid_; }
+
+ private:
+  pid_t pid_ = 0;
+  int out_ = -1;
+  std::string errPath_;
+  std::string buffer_;
+};
+
+class RoomServerProcess : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (ArenaBin().empty()) GTEST_SKIP() << "ARENA_BIN is not set";
+  }
+
+  // Starts the server on a free port; short timeouts keep the departure tests quick.
+  void StartServer(std::vector<std::string> extra = {}) {
+    std::vector<std::string> args = {ArenaBin(),  "room-server", "--port",         "0",
+                                     "--app-key", kAppKey,       "--peer-timeout", "1"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    ASSERT_TRUE(server_.Start(args));
+    std::string line = server_.ReadLine();
+    std::size_t at = line.find("udp:127.0.0.1:");
+    ASSERT_NE(at, std::string::npos) << "first line: " << line << "\n" << server_.err();
+    UdpAddress parsed;
+    std::string error;
+    address_ = line.substr(at, line.find(' ', at) - at);
+    ASSERT_TRUE(ParseUdpAddress(address_, parsed, error)) << error;
+  }
+
+  Player& AddPlayer(const std::string& room, std::string appKey = kAppKey) {
+    auto p = std::make_unique<Player>();
+    EngineOptions options;
+    options.name = "player" + std::to_string(players_.size());
+    p->engine = std::make_unique<Engine>(options);
+    Engine& e = *p->engine;
+    testing::RoomTestWorld::RegisterContent(e);
+    // What `arena room-load` players spawn.
+    e.RegisterTemplate("LoadAvatar", [](Engine& en) -> GameObject& {
+      GameObject& o = en.CreateObject("LoadAvatar");
+      o.AddComponent<RealtimeView>();
+      o.AddComponent<IntSync>();
+      o.AddComponent<RealtimeTransform>();
+      en.CreateObject("Body", &o).AddComponent<RealtimeTransform>();
+      return o;
+    });
+    Player* raw = p.get();
+    e.RegisterScene("SampleScene", [this, raw, appKey](Engine& en) {
+      GameObject& net = en.CreateObject("Network");
+      raw->client = &net.AddComponent<RoomClient>();
+      raw->client->SetAppSettings({"local", appKey, address_});
+      raw->client->SetConnector(&connector_);
+      en.CreateObject("PlayerCount").AddComponent<IntSync>();
+    });
+    e.LoadScene("SampleScene");
+    e.Frame(0);
+    raw->client->Connect(room);
+    players_.push_back(std::move(p));
+    return *raw;
+  }
+
+  // One frame for every engine, with the real time since the last one.
+  void Frame() {
+    auto now = Clock::now();
+    float dt = std::chrono::duration<float>(now - lastFrame_).count();
+    lastFrame_ = now;
+    dt = std::clamp(dt, 0.001f, 0.1f);
+    for (auto& p : players_) {
+      if (p->engine) p->engine->Frame(dt);
+    }
+  }
+
+  bool PumpUntil(const std::function<bool()>& done, double seconds = 10) {
+    auto limit = Clock::now() + std::chrono::duration<double>(seconds);
+    while (Clock::now() < limit) {
+      Frame();
+      if (done()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return done();
+  }
+
+  bool AllConnected(const std::vector<Player*>& ps) {
+    for (Player* p : ps) {
+      if (!p->client->connected()) return false;
+    }
+    return true;
+  }
+
+  static IntSync& LobbySync(Player& p) {
+    return *p.engine->Find("PlayerCount")->GetComponent<IntSync>();
+  }
+
+  Child server_;
+  std::string address_;
+  EnetConnector connector_{{.timeoutSeconds = 1}};
+  std::vector<std::unique_ptr<Player>> players_;
+  Clock::time_point lastFrame_ = Clock::now();
+};
+
+TEST_F(RoomServerProcess, SixPlayersShareModelsSpawnsAndTransforms) {
+  StartServer();
+  std::vector<Player*> six;
+  for (int i = 0; i < 6; ++i) six.push_back(&AddPlayer("40"));
+  ASSERT_TRUE(PumpUntil([&] { return AllConnected(six); }));
+
+  std::vector<ObjectId> probes;
+  for (int i = 0; i < 6; ++i) {
+    GameObject* probe = six[i]->client->Instantiate(
+        "Probe", {static_cast<float>(i), 0, 0}, Quaternion::Identity(), {.ownedByClient = true});
+    ASSERT_NE(probe, nullptr);
+    probe->GetComponent<IntSync>()->set(100 + i);
+    probes.push_back(IdOf(*probe));
+  }
+  LobbySync(*six[2]).set(45);
+
+  auto everyoneSees = [&](auto&& check) {
+    for (Player* p : six) {
+      for (int i = 0; i < 6; ++i) {
+        GameObject* copy = CopyOf(*p, probes[i]);
+        if (copy == nullptr || !check(*copy, i)) return false;
+      }
+    }
+    return true;
+  };
+  ASSERT_TRUE(PumpUntil([&] {
+    return everyoneSees(
+        [](GameObject& o, int i) { return o.GetComponent<IntSync>()->value() == 100 + i; });
+  })) << server_.err();
+  ASSERT_TRUE(PumpUntil([&] {
+    for (Player* p : six) {
+      if (LobbySync(*p).value() != 45) return false;
+    }
+    return true;
+  }));
+
+  // Every owner moves its probe; every copy follows.
+  for (int i = 0; i < 6; ++i) {
+    CopyOf(*six[i], probes[i])->transform().SetPosition({static_cast<float>(i), 7, -3});
+  }
+  ASSERT_TRUE(PumpUntil([&] {
+    return everyoneSees([](GameObject& o, int i) {
+      Vector3 want{static_cast<float>(i), 7, -3};
+      return (o.transform().position() - want).Magnitude() < 0.01f;
+    });
+  }));
+
+  // Pings come from real round trips through the server process.
+  ASSERT_TRUE(PumpUntil([&] {
+    for (Player* p : six) {
+      if (!(p->client->ping() > 0)) return false;
+    }
+    return true;
+  }));
+  for (Player* p : six) EXPECT_LT(p->client->ping(), 1000.0f);
+}
+
+TEST_F(RoomServerProcess, WrongAppKeyOrVersionIsRefusedWithAReason) {
+  StartServer();
+  Player& stranger = AddPlayer("40", "not-the-key");
+  ASSERT_TRUE(PumpUntil([&] { return stranger.client->disconnected(); }));
+  EXPECT_NE(stranger.client->closeReason().find("application key not accepted"), std::string::npos)
+      << stranger.client->closeReason();
+  EXPECT_TRUE(stranger.engine->log().Contains(LogLevel::Error, "application key not accepted"));
+
+  // A client of another protocol version, speaking the wire directly.
+  UdpAddress udp;
+  std::string error;
+  ASSERT_TRUE(ParseUdpAddress(address_, udp, error));
+  auto raw = EnetClientTransport::Connect(udp, {.timeoutSeconds = 1}, error);
+  ASSERT_NE(raw, nullptr) << error;
+  std::string reason;
+  bool closed = false;
+  ASSERT_TRUE(PumpUntil([&] {
+    raw->Step(0);
+    TransportEvent e;
+    while (raw->Poll(e)) {
+      if (e.kind == TransportEvent::Kind::Connected) {
+        Hello hello{kProtocolVersion + 1, kAppKey, "40"};
+        raw->Send(EnetClientTransport::kConnection, Channel::Reliable, EncodeMessage(hello));
+        raw->Flush();
+      } else if (e.kind == TransportEvent::Kind::Received) {
+        PacketReader reader(e.bytes, Sender::Server);
+        MessageType type{};
+        Bytes body;
+        while (reader.Next(type, body)) {
+          Error refusal;
+          if (type == MessageType::Error && DecodeBody(body, refusal, error)) {
+            EXPECT_EQ(refusal.code, ErrorCode::ProtocolVersion);
+            reason = refusal.reason;
+          }
+        }
+      } else {
+        closed = true;
+      }
+    }
+    return closed;
+  }));
+  EXPECT_NE(reason.find("protocol version 2 is not spoken here"), std::string::npos) << reason;
+}
+
+TEST_F(RoomServerProcess, BadBytesDropOnlyTheirSender) {
+  StartServer();
+  Player& a = AddPlayer("40");
+  Player& b = AddPlayer("40");
+  ASSERT_TRUE(PumpUntil([&] { return AllConnected({&a, &b}); }));
+
+  UdpAddress udp;
+  std::string error;
+  ASSERT_TRUE(ParseUdpAddress(address_, udp, error));
+  struct Case {
+    const char* what;
+    std::vector<std::uint8_t> bytes;  // sent after a good Hello
+    const char* logged;               // in the server's log
+  };
+  std::vector<Case> cases = {
+      {"an unknown message type", {0x7F, 0x00}, "sent bad bytes"},
+      {"a length past the end",
+       {static_cast<std::uint8_t>(MessageType::Destroy), 0x09, 0x01},
+       "sent bad bytes"},
+      {"a second Hello", EncodeMessage(Hello{kProtocolVersion, kAppKey, "40"}), "a second Hello"},
+      {"a packet over the size limit", std::vector<std::uint8_t>(2 << 20, 0), "over the limit"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto raw = EnetClientTransport::Connect(udp, {.timeoutSeconds = 2}, error);
+    ASSERT_NE(raw, nullptr) << error;
+    bool closed = false;
+    ASSERT_TRUE(PumpUntil([&] {
+      raw->Step(0);
+      TransportEvent e;
+      while (raw->Poll(e)) {
+        if (e.kind == TransportEvent::Kind::Connected) {
+          raw->Send(EnetClientTransport::kConnection, Channel::Reliable,
+                    EncodeMessage(Hello{kProtocolVersion, kAppKey, "40"}));
+          raw->Send(EnetClientTransport::kConnection, Channel::Reliable, c.bytes);
+          raw->Flush();
+        } else if (e.kind == TransportEvent::Kind::Disconnected) {
+          closed = true;
+        }
+      }
+      raw->Flush();
+      return closed;
+    })) << server_.err();
+    EXPECT_NE(server_.err().find(c.logged), std::string::npos) << server_.err();
+  }
+
+  // The others never noticed.
+  LobbySync(a).set(7);
+  ASSERT_TRUE(PumpUntil([&] { return LobbySync(b).value() == 7; }));
+  EXPECT_TRUE(AllConnected({&a, &b}));
+}
+
+TEST_F(RoomServerProcess, KilledClientLeavesAsALeaveDoes) {
+  StartServer();
+  Player& a = AddPlayer("room1");
+  Player& b = AddPlayer("room1");
+  ASSERT_TRUE(PumpUntil([&] { return AllConnected({&a, &b}); }));
+  // Stays while anyone is in the room, goes with the last one.
+  ObjectId withRoom = IdOf(*a.client->Instantiate("Probe", {.ownedByClient = true,
+                                                            .destroyWhenOwnerLeaves = false,
+                                                            .destroyWhenLastClientLeaves = true}));
+
+  // A player in a program of its own: `arena room-load` joins room1 and spawns its avatar.
+  Child loadPlayer;
+  ASSERT_TRUE(
+      loadPlayer.Start({ArenaBin(), "room-load", "--server", address_, "--rooms", "1", "--clients",
+                        "1", "--room-prefix", "room", "--seconds", "600", "--app-key", kAppKey}));
+  auto loadAvatar = [&](Player& p) -> GameObject* {
+    for (GameObject* o : p.engine->AllObjects()) {
+      if (o->name() == "LoadAvatar") return o;
+    }
+    return nullptr;
+  };
+  ASSERT_TRUE(PumpUntil([&] {
+    return loadAvatar(a) != nullptr && loadAvatar(b) != nullptr &&
+           loadAvatar(a)->GetComponent<IntSync>()->value() > 3;
+  })) << loadPlayer.err();
+  ObjectId avatar = IdOf(*loadAvatar(a));
+
+  // Its program dies without a word: the server times it out, and its avatar goes.
+  loadPlayer.Signal(SIGKILL);
+  EXPECT_EQ(loadPlayer.Wait(), 128 + SIGKILL);
+  ASSERT_TRUE(PumpUntil([&] {
+    return CopyOf(a, avatar) == nullptr && CopyOf(b, avatar) == nullptr;
+  })) << server_.err();
+  EXPECT_NE(server_.err().find("timed out"), std::string::npos) << server_.err();
+
+  // Now the dying one is the last in the room: a and b leave, a second room-load player joins
+  // and is killed; the object flagged for the last client goes with it.
+  Child last;
+  ASSERT_TRUE(
+      last.Start({ArenaBin(), "room-load", "--server", address_, "--rooms", "1", "--clients", "1",
+                  "--room-prefix", "room", "--seconds", "600", "--app-key", kAppKey}));
+  ASSERT_TRUE(PumpUntil([&] {
+    GameObject* o = loadAvatar(a);
+    return o != nullptr && IdOf(*o) != avatar;
+  })) << last.err();
+  a.client->Disconnect();
+  b.client->Disconnect();
+  ASSERT_TRUE(PumpUntil([&] { return a.client->disconnected() && b.client->disconnected(); }));
+  last.Signal(SIGKILL);
+  EXPECT_EQ(last.Wait(), 128 + SIGKILL);
+
+  // Once the server has timed the last one out, a newcomer finds an empty room.
+  ASSERT_TRUE(PumpUntil([&] {
+    return server_.err().find("room room1 closed") != std::string::npos;
+  })) << server_.err();
+  Player& c = AddPlayer("room1");
+  ASSERT_TRUE(PumpUntil([&] { return c.client->connected(); }));
+  Frame();
+  EXPECT_EQ(CopyOf(c, withRoom), nullptr);
+}
+
+TEST_F(RoomServerProcess, KilledServerIsSeenAsDisconnected) {
+  StartServer();
+  std::vector<Player*> six;
+  for (int i = 0; i < 6; ++i) six.push_back(&AddPlayer("40"));
+  ASSERT_TRUE(PumpUntil([&] { return AllConnected(six); }));
+
+  server_.Signal(SIGKILL);
+  EXPECT_EQ(server_.Wait(), 128 + SIGKILL);
+  ASSERT_TRUE(PumpUntil([&] {
+    for (Player* p : six) {
+      if (!p->client->disconnected()) return false;
+    }
+    return true;
+  }));
+  for (Player* p : six) {
+    EXPECT_NE(p->client->closeReason().find("lost the server"), std::string::npos)
+        << p->client->closeReason();
+    EXPECT_EQ(p->client->ping(), -1.0f);
+  }
+}
+
+TEST_F(RoomServerProcess, StopsCleanlyOnSigtermAndTellsItsClients) {
+  for (int signal : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(signal == SIGTERM ? "SIGTERM" : "SIGINT");
+    players_.clear();
+    StartServer();
+    Player& a = AddPlayer("40");
+    Player& b = AddPlayer("41");
+    ASSERT_TRUE(PumpUntil([&] { return AllConnected({&a, &b}); }));
+
+    server_.Signal(signal);
+    int status = -1;
+    ASSERT_TRUE(PumpUntil([&] {
+      if (status == -1) status = server_.Wait(0);
+      return status != -1 && a.client->disconnected() && b.client->disconnected();
+    }));
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(server_.ReadLine(), "room-server stopped");
+    for (Player* p : {&a, &b}) {
+      EXPECT_NE(p->client->closeReason().find("server closing"), std::string::npos)
+          << p->client->closeReason();
+    }
+    EXPECT_NE(server_.err().find(signal == SIGTERM ? "stopping on SIGTERM" : "stopping on SIGINT"),
+              std::string::npos)
+        << server_.err();
+    EXPECT_EQ(server_.err().find("had not finished closing"), std::string::npos) << server_.err();
+  }
+}
+
+TEST_F(RoomServerProcess, RefusesBadCommandLines) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* says;
+  };
+  const Case cases[] = {
+      {{"--port", "0", "--log-level", "loud"}, "unknown log level"},
+      {{"--port", "0", "--max-rooms", "0"}, "at least 1"},
+      {{"--port", "0", "--step-ms", "-1"}, "--step-ms must be"},
+      {{"--port", "70000"}, "70000"},
+      {{"--port", "0", "--host", "no.such.host.invalid"}, "cannot resolve"},
+  };
+  for (const Case& c : cases) {
+    Child bad;
+    std::vector<std::string> args = {ArenaBin(), "room-server"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    ASSERT_TRUE(bad.Start(args));
+    int status = bad.Wait();
+    EXPECT_NE(status, 0) << c.says;
+    EXPECT_NE(status, -1) << c.says;
+    EXPECT_NE(bad.err().find(c.says), std::string::npos) << bad.err();
+  }
+}
+
+}  // namespace
+}  // namespace arena::net
