@@ -143,9 +143,29 @@ std::size_t PayloadLength(std::uint8_t command, const std::uint8_t* c) {
   }
 }
 
-// The largest whole-packet length a datagram's fragment commands announce; 0 when none. Stops
-// quietly at anything malformed, which ENet then rejects by itself.
-std::size_t LargestAnnouncedPacket(const std::uint8_t* data, std::size_t size) {
+void AddTraffic(EnetTraffic& total, ENetHost* host) {
+  total.datagramsSent += host->totalSentPackets;
+  total.datagramsReceived += host->totalReceivedPackets;
+  total.bytesSent += host->totalSentData;
+  total.bytesReceived += host->totalReceivedData;
+  host->totalSentPackets = 0;
+  host->totalReceivedPackets = 0;
+  host->totalSentData = 0;
+  host->totalReceivedData = 0;
+}
+
+std::string Seconds(double s) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f", s);
+  return text;
+}
+
+}  // namespace
+
+// Stops quietly at anything malformed, which ENet then rejects by itself.
+std::size_t LargestAnnouncedPacket(std::span<const std::uint8_t> datagram) {
+  const std::uint8_t* data = datagram.data();
+  std::size_t size = datagram.size();
   if (size < 2) return 0;
   std::uint16_t field = Load16(data);
   std::size_t pos = (field & ENET_PROTOCOL_HEADER_FLAG_SENT_TIME) ? 4 : 2;
@@ -165,25 +185,6 @@ std::size_t LargestAnnouncedPacket(const std::uint8_t* data, std::size_t size) {
   }
   return largest;
 }
-
-void AddTraffic(EnetTraffic& total, ENetHost* host) {
-  total.datagramsSent += host->totalSentPackets;
-  total.datagramsReceived += host->totalReceivedPackets;
-  total.bytesSent += host->totalSentData;
-  total.bytesReceived += host->totalReceivedData;
-  host->totalSentPackets = 0;
-  host->totalReceivedPackets = 0;
-  host->totalSentData = 0;
-  host->totalReceivedData = 0;
-}
-
-std::string Seconds(double s) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.1f", s);
-  return text;
-}
-
-}  // namespace
 
 bool ParseUdpAddress(std::string_view text, UdpAddress& address, std::string& error) {
   constexpr std::string_view kScheme = "udp:";
@@ -326,7 +327,7 @@ void EnetServerTransport::PacketFreed(ENetPacket* packet) {
 }
 
 int EnetServerTransport::Intercept(ENetHost* host, ENetEvent*) {
-  std::size_t largest = LargestAnnouncedPacket(host->receivedData, host->receivedDataLength);
+  std::size_t largest = LargestAnnouncedPacket({host->receivedData, host->receivedDataLength});
   if (largest == 0) return 0;
   std::uint16_t field = Load16(host->receivedData);
   std::size_t peerId =

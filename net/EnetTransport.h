@@ -45,6 +45,10 @@ struct UdpAddress {
 bool ParseUdpAddress(std::string_view text, UdpAddress& address, std::string& error);
 std::string FormatUdpAddress(const UdpAddress& address);
 
+// The largest whole-packet length the fragment commands of one received ENet datagram announce;
+// 0 when it has none. The server reads this before ENet reassembles anything.
+std::size_t LargestAnnouncedPacket(std::span<const std::uint8_t> datagram);
+
 // Totals since the transport was made, UDP payload bytes including ENet's headers.
 struct EnetTraffic {
   std::uint64_t datagramsSent = 0;

@@ -15,3 +15,10 @@ if [ "${ARENA_SKIP_SANITIZE:-0}" != "1" ]; then
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     ctest --test-dir build-asan --output-on-failure -j"$jobs"
 fi
+
+# A short fuzz run of the wire decoders; it needs clang, and is skipped without it.
+if command -v clang++ >/dev/null 2>&1; then
+  ./scripts/fuzz.sh
+else
+  echo "test: clang++ not found; fuzz run skipped"
+fi
