@@ -146,6 +146,30 @@ TEST(UdpAddress, ParsesOnlyUdpHostAndPort) {
   }
 }
 
+TEST(EnetDatagram, AnnouncedPacketSizeIsReadFromFragmentsOnly) {
+  // Header with a sent time; then a fragment of a 3000000-byte packet, or a plain reliable send.
+  const std::vector<std::uint8_t> header = {0x80, 0x05, 0x04, 0xD2};
+  const std::vector<std::uint8_t> fragment = {0x88, 0, 0, 1, 0,   1,   0,    4,    0,    0,
+                                              0,    3, 0, 0, 0,   0,   0x00, 0x2D, 0xC6, 0xC0,
+                                              0,    0, 0, 0, 'a', 'b', 'c',  'd'};
+  const std::vector<std::uint8_t> reliable = {0x86, 0, 0, 2, 0, 3, 'x', 'y', 'z'};
+  auto cat = [](std::vector<std::vector<std::uint8_t>> parts) {
+    std::vector<std::uint8_t> out;
+    for (auto& p : parts) out.insert(out.end(), p.begin(), p.end());
+    return out;
+  };
+  EXPECT_EQ(LargestAnnouncedPacket(cat({header, fragment})), 3000000u);
+  EXPECT_EQ(LargestAnnouncedPacket(cat({header, reliable, fragment})), 3000000u);
+  EXPECT_EQ(LargestAnnouncedPacket(cat({header, reliable})), 0u);
+  // Without a sent time the commands start two bytes earlier.
+  EXPECT_EQ(LargestAnnouncedPacket(cat({{0x00, 0x05}, fragment})), 3000000u);
+  // Cut short, the fragment is not read at all.
+  auto cut = cat({header, fragment});
+  cut.resize(header.size() + 12);
+  EXPECT_EQ(LargestAnnouncedPacket(cut), 0u);
+  EXPECT_EQ(LargestAnnouncedPacket({}), 0u);
+}
+
 TEST_F(EnetLink, CarriesBothChannelsBothWaysInOrder) {
   EnetServerTransport& server = Listen();
   EnetClientTransport& client = Connect();
