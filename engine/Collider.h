@@ -3,9 +3,11 @@
 // static: it follows its transform when game code moves it and never reports another static
 // collider. Sizes are in metres in the object's space and scale with the object.
 //
-// A trigger reports overlaps (OnTriggerEnter once, then OnTriggerStay every step) instead of
-// pushing back. A pair of colliders takes part only when at least one side has a Rigidbody, and
-// two solid colliders report OnCollisionStay only when at least one side is a dynamic body.
+// A trigger reports overlaps instead of pushing back: OnTriggerEnter in the first step of an
+// overlap, OnTriggerStay in every step of it (the first included), on both sides. Touching solid
+// colliders report OnCollisionStay every step. The hooks reach the collider's object and, when
+// it differs, the object of its Rigidbody. A pair takes part only when at least one side has a
+// Rigidbody; two solid colliders meet only when at least one side is a dynamic body.
 
 #include <cstdint>
 #include <memory>

@@ -111,36 +111,43 @@ btScalar BoxDistance(const btVector3& c, const btVector3& h, btVector3& onBox, b
   return -best;
 }
 
-// Capsule against box in closed form. Bullet's general convex test loses precision against large
-// boxes such as an arena floor, and an avatar running on one would sink through it for steps at
-// a time. Contacts: each end of the capsule's core and the core point nearest the box.
-class CapsuleBoxAlgorithm : public btActivatingCollisionAlgorithm {
+// Sphere or capsule against box in closed form. Bullet's general convex test loses precision
+// against large boxes such as an arena floor, and an avatar running on one would sink through it
+// for steps at a time. Contacts: each end of the round shape's core segment (a point for a
+// sphere) and the core point nearest the box.
+class RoundBoxAlgorithm : public btActivatingCollisionAlgorithm {
  public:
-  CapsuleBoxAlgorithm(const btCollisionAlgorithmConstructionInfo& ci,
-                      const btCollisionObjectWrapper* w0, const btCollisionObjectWrapper* w1,
-                      bool swapped)
+  RoundBoxAlgorithm(const btCollisionAlgorithmConstructionInfo& ci,
+                    const btCollisionObjectWrapper* w0, const btCollisionObjectWrapper* w1,
+                    bool swapped)
       : btActivatingCollisionAlgorithm(ci, w0, w1), swapped_(swapped) {
-    const btCollisionObject* capsule = (swapped ? w1 : w0)->getCollisionObject();
+    const btCollisionObject* round = (swapped ? w1 : w0)->getCollisionObject();
     const btCollisionObject* box = (swapped ? w0 : w1)->getCollisionObject();
-    // The capsule is always the manifold's first body: reported normals point from the box.
-    manifold_ = m_dispatcher->getNewManifold(capsule, box);
+    // The round shape is always the manifold's first body: reported normals point from the box.
+    manifold_ = m_dispatcher->getNewManifold(round, box);
   }
-  ~CapsuleBoxAlgorithm() override { m_dispatcher->releaseManifold(manifold_); }
+  ~RoundBoxAlgorithm() override { m_dispatcher->releaseManifold(manifold_); }
 
   void processCollision(const btCollisionObjectWrapper* w0, const btCollisionObjectWrapper* w1,
                         const btDispatcherInfo&, btManifoldResult* out) override {
-    const btCollisionObjectWrapper* capsuleWrap = swapped_ ? w1 : w0;
+    const btCollisionObjectWrapper* roundWrap = swapped_ ? w1 : w0;
     const btCollisionObjectWrapper* boxWrap = swapped_ ? w0 : w1;
-    auto* capsule = static_cast<const btCapsuleShape*>(capsuleWrap->getCollisionShape());
     auto* box = static_cast<const btBoxShape*>(boxWrap->getCollisionShape());
     out->setPersistentManifold(manifold_);
     const btTransform& boxPose = boxWrap->getWorldTransform();
-    btTransform toBox = boxPose.inverseTimes(capsuleWrap->getWorldTransform());
+    btTransform toBox = boxPose.inverseTimes(roundWrap->getWorldTransform());
     btVector3 half(0, 0, 0);
-    half[capsule->getUpAxis()] = capsule->getHalfHeight();
+    btScalar radius;
+    const btCollisionShape* round = roundWrap->getCollisionShape();
+    if (round->getShapeType() == CAPSULE_SHAPE_PROXYTYPE) {
+      auto* capsule = static_cast<const btCapsuleShape*>(round);
+      half[capsule->getUpAxis()] = capsule->getHalfHeight();
+      radius = capsule->getRadius();
+    } else {
+      radius = static_cast<const btSphereShape*>(round)->getRadius();
+    }
     btVector3 a = toBox(-half), b = toBox(half);
     btVector3 extents = box->getHalfExtentsWithMargin();
-    btScalar radius = capsule->getRadius();
     btScalar reach =
         manifold_->getContactBreakingThreshold() + out->m_closestPointDistanceThreshold;
 
@@ -154,6 +161,10 @@ class CapsuleBoxAlgorithm : public btActivatingCollisionAlgorithm {
       if (depth < reach) out->addContactPoint(boxPose.getBasis() * normal, boxPose(onBox), depth);
     };
     contactAt(0);
+    if (a == b) {
+      out->refreshContactPoints();
+      return;
+    }
     contactAt(1);
     // The signed distance to a box is convex along the core: a golden-section search finds its
     // lowest point.
@@ -161,7 +172,7 @@ class CapsuleBoxAlgorithm : public btActivatingCollisionAlgorithm {
     btScalar lo = 0, hi = 1;
     btScalar x1 = hi - kInvPhi, x2 = lo + kInvPhi;
     btScalar f1 = distanceAt(x1), f2 = distanceAt(x2);
-    for (int i = 0; i < 30; ++i) {
+    for (int i = 0; i < 24; ++i) {
       if (f1 < f2) {
         hi = x2;
         x2 = x1;
@@ -195,8 +206,8 @@ class CapsuleBoxAlgorithm : public btActivatingCollisionAlgorithm {
     btCollisionAlgorithm* CreateCollisionAlgorithm(btCollisionAlgorithmConstructionInfo& ci,
                                                    const btCollisionObjectWrapper* w0,
                                                    const btCollisionObjectWrapper* w1) override {
-      void* mem = ci.m_dispatcher1->allocateCollisionAlgorithm(sizeof(CapsuleBoxAlgorithm));
-      return new (mem) CapsuleBoxAlgorithm(ci, w0, w1, m_swapped);
+      void* mem = ci.m_dispatcher1->allocateCollisionAlgorithm(sizeof(RoundBoxAlgorithm));
+      return new (mem) RoundBoxAlgorithm(ci, w0, w1, m_swapped);
     }
   };
 
@@ -273,16 +284,16 @@ struct PhysicsWorld::Bullet {
   };
 
   Bullet() : dispatcher(&config), world(&dispatcher, &broadphase, &solver, &config) {
-    dispatcher.registerCollisionCreateFunc(CAPSULE_SHAPE_PROXYTYPE, BOX_SHAPE_PROXYTYPE,
-                                           &capsuleBox);
-    dispatcher.registerCollisionCreateFunc(BOX_SHAPE_PROXYTYPE, CAPSULE_SHAPE_PROXYTYPE,
-                                           &boxCapsule);
+    for (int round : {CAPSULE_SHAPE_PROXYTYPE, SPHERE_SHAPE_PROXYTYPE}) {
+      dispatcher.registerCollisionCreateFunc(round, BOX_SHAPE_PROXYTYPE, &roundBox);
+      dispatcher.registerCollisionCreateFunc(BOX_SHAPE_PROXYTYPE, round, &boxRound);
+    }
     world.getPairCache()->setOverlapFilterCallback(&filter);
     world.setGravity(btVector3(0, 0, 0));
   }
 
-  CapsuleBoxAlgorithm::CreateFunc capsuleBox{false};
-  CapsuleBoxAlgorithm::CreateFunc boxCapsule{true};
+  RoundBoxAlgorithm::CreateFunc roundBox{false};
+  RoundBoxAlgorithm::CreateFunc boxRound{true};
   btDefaultCollisionConfiguration config;
   btCollisionDispatcher dispatcher;
   btDbvtBroadphase broadphase;

@@ -256,7 +256,7 @@ TEST_F(PhysicsTest, RotationLocksKeepTheRotation) {
   }
 }
 
-TEST_F(PhysicsTest, UprightAvatarCapsuleRunsOnTheFloorTouchingItEveryStep) {
+TEST_F(PhysicsTest, UprightBodiesRunOnALargeFloorTouchingItEveryStep) {
   struct Runner : Component {
     Rigidbody* body = nullptr;
     float speed = 0;
@@ -267,27 +267,36 @@ TEST_F(PhysicsTest, UprightAvatarCapsuleRunsOnTheFloorTouchingItEveryStep) {
     }
     void OnCollisionStay(const Collision&) override { ++grounded; }
   };
+  struct Case {
+    bool capsule;  // else a ball
+    float speed;
+  };
   auto& floor = Object("Floor", {0, -0.5f, 0}).AddComponent<BoxCollider>();
-  floor.size = {1000, 1, 20};
-  float z = -8;
-  for (float speed : {4.0f, 45.0f, 375.0f}) {  // walking, the base speed, a sprint
-    SCOPED_TRACE(testing::Message() << "speed " << speed);
+  floor.size = {1000, 1, 40};
+  float z = -18;
+  // Walking, the base speed, a sprint.
+  for (const Case& c :
+       {Case{true, 4}, Case{true, 45}, Case{true, 375}, Case{false, 45}, Case{false, 375}}) {
+    SCOPED_TRACE(testing::Message() << (c.capsule ? "capsule" : "ball") << " at " << c.speed);
     GameObject& avatar = Object("Avatar", {-490, 0.05f, z += 4});
-    auto& capsule = avatar.AddComponent<CapsuleCollider>();
-    capsule.center = {0, 1, 0};  // the object's origin at the feet
+    if (c.capsule) {
+      avatar.AddComponent<CapsuleCollider>().center = {0, 1, 0};  // the origin at the feet
+    } else {
+      avatar.AddComponent<SphereCollider>().center = {0, 0.5f, 0};
+    }
     auto& body = avatar.AddComponent<Rigidbody>();
     body.mass = 70;
     body.freezeRotationX = body.freezeRotationY = body.freezeRotationZ = true;
     auto& runner = avatar.AddComponent<Runner>();
     runner.body = &body;
-    runner.speed = speed;
+    runner.speed = c.speed;
     Run(30);
     runner.grounded = 0;
     float x0 = avatar.transform().position().x;
     Run(120);
     // Floor friction takes about 0.04 m/s back in every step.
-    EXPECT_NEAR(avatar.transform().position().x - x0, 2 * speed, 0.1f + 0.005f * speed);
-    EXPECT_NEAR(avatar.transform().position().y, 0, 0.01f) << "the feet rest on the floor";
+    EXPECT_NEAR(avatar.transform().position().x - x0, 2 * c.speed, 0.1f + 0.005f * c.speed);
+    EXPECT_NEAR(avatar.transform().position().y, 0, 0.01f) << "resting on the floor";
     EXPECT_LT(Quaternion::Angle(Quaternion::Identity(), avatar.transform().rotation()), 0.01f);
     EXPECT_EQ(runner.grounded, 120);
     engine.Destroy(avatar);
@@ -491,9 +500,24 @@ TEST_P(TriggerTest, EnterOnceStayEveryStepAndEnterAgainAfterLeaving) {
   EXPECT_EQ(moverProbe.stays, 13);
 }
 
+std::string MoverName(const ::testing::TestParamInfo<Mover>& info) {
+  switch (info.param) {
+    case Mover::KinematicBody:
+      return "KinematicBody";
+    case Mover::DynamicBody:
+      return "DynamicBody";
+    case Mover::StaticIntoBodyTrigger:
+      return "StaticIntoBodyTrigger";
+    case Mover::TriggerBody:
+      return "TriggerBody";
+  }
+  return "?";
+}
+
 INSTANTIATE_TEST_SUITE_P(Movers, TriggerTest,
                          ::testing::Values(Mover::KinematicBody, Mover::DynamicBody,
-                                           Mover::StaticIntoBodyTrigger, Mover::TriggerBody));
+                                           Mover::StaticIntoBodyTrigger, Mover::TriggerBody),
+                         MoverName);
 
 TEST_F(PhysicsTest, CollidersWithoutABodyNeverMeet) {
   BoxCollider& zone = Zone({0, 0, 0}, {2, 2, 2});
