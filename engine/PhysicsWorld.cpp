@@ -12,6 +12,9 @@
 #include "engine/GameObject.h"
 #include "engine/Rigidbody.h"
 
+// The headers must match the single-precision libraries we link.
+static_assert(sizeof(btScalar) == sizeof(float));
+
 namespace arena {
 
 namespace {
@@ -260,6 +263,15 @@ struct PhysicsWorld::Bullet {
     return nullptr;
   }
 
+  // Takes a registered collider or body out of its list; the last one fills the gap.
+  template <class T>
+  static void SwapRemove(std::vector<T*>& list, T& item) {
+    T* last = list.back();
+    list[item.worldIndex_] = last;
+    last->worldIndex_ = item.worldIndex_;
+    list.pop_back();
+  }
+
   struct Filter : btOverlapFilterCallback {
     bool needBroadphaseCollision(btBroadphaseProxy* a, btBroadphaseProxy* b) const override {
       return Interacts(*static_cast<const btCollisionObject*>(a->m_clientObject),
@@ -337,10 +349,7 @@ void PhysicsWorld::Unregister(Collider& c) {
   assert(c.world_ == this);
   Detach(c);
   ForgetPairs(c.physicsId_);
-  Collider* last = colliders_.back();
-  colliders_[c.worldIndex_] = last;
-  last->worldIndex_ = c.worldIndex_;
-  colliders_.pop_back();
+  Bullet::SwapRemove(colliders_, c);
   c.world_ = nullptr;
   c.body_ = nullptr;
   c.shape_.reset();
@@ -369,10 +378,8 @@ void PhysicsWorld::Unregister(Rigidbody& b) {
   }
   b.solids_.clear();
   if (b.body_->isInWorld()) bt_->world.removeRigidBody(b.body_.get());
-  Rigidbody* last = bodies_.back();
-  bodies_[b.worldIndex_] = last;
-  last->worldIndex_ = b.worldIndex_;
-  bodies_.pop_back();
+  b.body_->clearForces();  // a force added before disabling does not wait for the next enable
+  Bullet::SwapRemove(bodies_, b);
   b.world_ = nullptr;
   b.built_ = false;
 }
