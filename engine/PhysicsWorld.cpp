@@ -312,7 +312,7 @@ struct PhysicsWorld::Bullet {
   btSequentialImpulseConstraintSolver solver;
   btDiscreteDynamicsWorld world;
   Filter filter;
-  // Shapes of detached solid colliders: a body's compound points at them until its rebuild.
+  // Shapes of detached solid colliders: a body's shape may point at them until its rebuild.
   std::vector<std::unique_ptr<btCollisionShape>> retired;
 };
 

@@ -17,7 +17,6 @@ namespace arena {
 
 class Collider;
 class Engine;
-class GameObject;
 class Rigidbody;
 
 struct RaycastHit {

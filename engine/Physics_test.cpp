@@ -772,6 +772,8 @@ TEST_F(PhysicsTest, RaycastFindsTheNearestColliderAndSkipsTriggersUnlessAsked) {
   EXPECT_FALSE(engine.physics().Raycast({0, 5, 0}, {0, -1, 0}, 4.9f).has_value());
   EXPECT_FALSE(engine.physics().Raycast({0, 5, 0}, {0, 1, 0}).has_value());
   EXPECT_FALSE(engine.physics().Raycast({0, 5, 0}, {0, 0, 0}).has_value());
+  EXPECT_FALSE(engine.physics().Raycast({0, -0.5f, 0}, {0, -1, 0}).has_value())
+      << "a ray from inside the floor does not hit it";
 
   // A static collider moved by game code is found where it is now.
   floor.gameObject().transform().SetPosition({0, -3.5f, 0});
