@@ -5,9 +5,13 @@
 
 namespace arena {
 
-Transform& Component::transform() const { return owner_->transform(); }
+Transform& Component::transform() const {
+  return owner_->transform();
+}
 
-Engine& Component::engine() const { return owner_->engine(); }
+Engine& Component::engine() const {
+  return owner_->engine();
+}
 
 bool Component::isActiveAndEnabled() const {
   return enabled_ && !IsPendingDestroy() && owner_->activeInHierarchy();
@@ -29,8 +33,8 @@ void Component::SetEnabled(bool enabled) {
 void Component::ScheduleCall(MethodKey key, std::function<void()> call, float seconds) {
   Engine& e = engine();
   double delay = seconds > 0 ? seconds : 0.0;
-  e.calls_.push_back({e.time_ + delay, e.nextCallSeq_++, Ref<Component>(this), key,
-                      std::move(call)});
+  e.calls_.push_back(
+      {e.time_ + delay, e.nextCallSeq_++, Ref<Component>(this), key, std::move(call)});
 }
 
 void Component::CancelCalls(MethodKey key) {

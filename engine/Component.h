@@ -51,7 +51,8 @@ class Component : public Object {
   void Invoke(void (C::*method)(), float seconds) {
     static_assert(std::is_base_of_v<Component, C>);
     C* self = static_cast<C*>(this);
-    ScheduleCall(MethodKey::Of(method), [self, method] { (self->*method)(); }, seconds);
+    ScheduleCall(
+        MethodKey::Of(method), [self, method] { (self->*method)(); }, seconds);
   }
   template <class C>
   void CancelInvoke(void (C::*method)()) {
@@ -88,9 +89,9 @@ class Component : public Object {
 
   GameObject* owner_ = nullptr;
   bool enabled_ = true;
-  bool created_ = false;      // OnCreate has run
-  bool enableHooked_ = false;  // OnEnable ran without a matching OnDisable
-  bool started_ = false;      // OnFirstFrame has run
+  bool created_ = false;        // OnCreate has run
+  bool enableHooked_ = false;   // OnEnable ran without a matching OnDisable
+  bool started_ = false;        // OnFirstFrame has run
   bool awaitingBuild_ = false;  // added inside a builder; created when the builder returns
   std::size_t registryIndex_ = 0;
 };

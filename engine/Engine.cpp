@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cassert>
 #include <ctime>
+#include <exception>
 
 #include "engine/PhysicsWorld.h"
 #include "engine/Platform.h"
@@ -67,6 +68,18 @@ int Engine::LocalDayOfMonth() const {
 
 // ---------------------------------------------------------------- frame loop
 
+template <class F>
+void Engine::Guard(const char* hook, F&& body) {
+  // A failing component ends only its own step; the frame goes on.
+  try {
+    body();
+  } catch (const std::exception& e) {
+    log_.Exception(std::string(hook) + ": " + e.what());
+  } catch (...) {
+    log_.Exception(std::string(hook) + ": unknown exception");
+  }
+}
+
 void Engine::Frame(float dt) {
   if (dt < 0) dt = 0;
   ++frameCount_;
@@ -87,7 +100,8 @@ void Engine::Frame(float dt) {
     std::size_t n = components_.size();
     for (std::size_t i = 0; i < n; ++i) {
       Component* c = components_[i];
-      if (c != nullptr && c->started_ && c->isActiveAndEnabled()) c->OnPhysicsStep();
+      if (c != nullptr && c->started_ && c->isActiveAndEnabled())
+        Guard("OnPhysicsStep", [c] { c->OnPhysicsStep(); });
     }
   }
 
@@ -96,7 +110,8 @@ void Engine::Frame(float dt) {
   std::size_t n = components_.size();
   for (std::size_t i = 0; i < n; ++i) {
     Component* c = components_[i];
-    if (c != nullptr && c->started_ && c->isActiveAndEnabled()) c->OnFrame();
+    if (c != nullptr && c->started_ && c->isActiveAndEnabled())
+      Guard("OnFrame", [c] { c->OnFrame(); });
   }
 
   RunDelayedCalls();
@@ -110,7 +125,7 @@ void Engine::RunStarts() {
     Component* c = components_[i];
     if (c != nullptr && c->created_ && !c->started_ && c->isActiveAndEnabled()) {
       c->started_ = true;
-      c->OnFirstFrame();
+      Guard("OnFirstFrame", [c] { c->OnFirstFrame(); });
     }
   }
 }
@@ -142,7 +157,7 @@ void Engine::RunDelayedCalls() {
       Component* target = it->target.get();
       if (target == nullptr || target->IsPendingDestroy()) continue;
       std::function<void()> call = std::move(it->call);
-      call();
+      Guard("delayed call", call);
     }
     runningCalls_ = false;
   }
@@ -204,14 +219,17 @@ void Engine::Create(Component& c) {
   c.awaitingBuild_ = false;
   if (!c.gameObject().activeInHierarchy()) return;  // created on first activation
   c.created_ = true;
-  c.OnCreate();
-  if (c.enabled_ && !c.enableHooked_ && !c.IsPendingDestroy() && c.gameObject().activeInHierarchy()) {
+  Guard("OnCreate", [&c] { c.OnCreate(); });
+  if (c.enabled_ && !c.enableHooked_ && !c.IsPendingDestroy() &&
+      c.gameObject().activeInHierarchy()) {
     c.enableHooked_ = true;
-    c.OnEnable();
+    Guard("OnEnable", [&c] { c.OnEnable(); });
   }
 }
 
-Engine::BuildScope::BuildScope(Engine& engine) : engine_(engine) { ++engine_.buildDepth_; }
+Engine::BuildScope::BuildScope(Engine& engine) : engine_(engine) {
+  ++engine_.buildDepth_;
+}
 
 Engine::BuildScope::~BuildScope() {
   if (--engine_.buildDepth_ > 0) return;
@@ -238,8 +256,16 @@ GameObject& Engine::CreateObject(std::string name, GameObject* parent) {
 
 void Engine::Destroy(GameObject& object) {
   if (object.pendingDestroy_ || !object.IsAlive()) return;
-  object.pendingDestroy_ = true;
   destroyObjects_.push_back(&object);
+  // The whole subtree stops taking part now; it goes at the end of the frame.
+  std::vector<GameObject*> stack{&object};
+  while (!stack.empty()) {
+    GameObject* o = stack.back();
+    stack.pop_back();
+    o->pendingDestroy_ = true;
+    for (auto& c : o->components_) c->pendingDestroy_ = true;
+    for (auto& k : o->children_) stack.push_back(k.get());
+  }
 }
 
 void Engine::Destroy(Component& component) {
@@ -252,9 +278,9 @@ void Engine::DestroyNow(Component& c) {
   if (!c.IsAlive()) return;
   if (c.enableHooked_) {
     c.enableHooked_ = false;
-    c.OnDisable();
+    Guard("OnDisable", [&c] { c.OnDisable(); });
   }
-  if (c.created_) c.OnDestroy();
+  if (c.created_) Guard("OnDestroy", [&c] { c.OnDestroy(); });
   c.MarkDead();
   components_[c.registryIndex_] = nullptr;
   needsCompact_ = true;
@@ -284,7 +310,8 @@ void Engine::DestroyNow(GameObject& object) {
   objects_[object.sceneIndex_] = nullptr;
   needsCompact_ = true;
   auto& list = object.parent_ ? object.parent_->children_ : roots_;
-  auto it = std::find_if(list.begin(), list.end(), [&object](auto& p) { return p.get() == &object; });
+  auto it =
+      std::find_if(list.begin(), list.end(), [&object](auto& p) { return p.get() == &object; });
   if (it != list.end()) list.erase(it);  // deletes the object
 }
 

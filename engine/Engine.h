@@ -51,7 +51,7 @@ class Engine {
   void Frame(float dt);
 
   // --- time
-  double time() const { return time_; }  // game seconds since the engine started
+  double time() const { return time_; }           // game seconds since the engine started
   float deltaTime() const { return deltaTime_; }  // the fixed step inside physics hooks
   float fixedDeltaTime() const { return fixedDeltaTime_; }
   void SetFixedDeltaTime(float seconds);
@@ -138,6 +138,9 @@ class Engine {
     bool cancelled = false;
   };
 
+  // Runs one hook; an exception it throws is logged as an exception entry.
+  template <class F>
+  void Guard(const char* hook, F&& body);
   void Register(Component& component);
   void Register(GameObject& object);
   // Runs OnCreate (and OnEnable) once the object is active; deferred inside a build scope.
@@ -169,8 +172,8 @@ class Engine {
   std::optional<std::chrono::minutes> localOffset_;
 
   std::vector<std::unique_ptr<GameObject>> roots_;
-  std::vector<GameObject*> objects_;      // creation order; null where destroyed
-  std::vector<Component*> components_;   // creation order; null where destroyed
+  std::vector<GameObject*> objects_;    // creation order; null where destroyed
+  std::vector<Component*> components_;  // creation order; null where destroyed
   std::vector<GameObject*> destroyObjects_;
   std::vector<Component*> destroyComponents_;
   bool needsCompact_ = false;

@@ -31,7 +31,8 @@ Quaternion Transform::rotation() const {
 
 void Transform::SetRotation(const Quaternion& world) {
   const Transform* p = parent();
-  localRotation_ = p == nullptr ? world.Normalized() : (p->rotation().Inverse() * world).Normalized();
+  localRotation_ =
+      p == nullptr ? world.Normalized() : (p->rotation().Inverse() * world).Normalized();
 }
 
 Vector3 Transform::TransformPoint(const Vector3& local) const {

@@ -111,9 +111,15 @@ Quaternion Quaternion::LookRotation(const Vector3& forward, const Vector3& up) {
   return FromMatrix(m);
 }
 
-float Clamp(float v, float lo, float hi) { return std::min(std::max(v, lo), hi); }
-float Clamp01(float v) { return Clamp(v, 0.0f, 1.0f); }
-float Lerp(float a, float b, float t) { return a + (b - a) * Clamp01(t); }
+float Clamp(float v, float lo, float hi) {
+  return std::min(std::max(v, lo), hi);
+}
+float Clamp01(float v) {
+  return Clamp(v, 0.0f, 1.0f);
+}
+float Lerp(float a, float b, float t) {
+  return a + (b - a) * Clamp01(t);
+}
 float MoveTowards(float current, float target, float maxDelta) {
   if (std::fabs(target - current) <= maxDelta) return target;
   return current + (target > current ? maxDelta : -maxDelta);

@@ -47,7 +47,9 @@ struct Vector3 {
   static float Distance(const Vector3& a, const Vector3& b) { return (a - b).Magnitude(); }
 };
 
-inline Vector3 operator*(float s, const Vector3& v) { return v * s; }
+inline Vector3 operator*(float s, const Vector3& v) {
+  return v * s;
+}
 
 struct Color {
   float r = 0, g = 0, b = 0, a = 0;

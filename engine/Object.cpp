@@ -4,6 +4,8 @@ namespace arena {
 
 Object::Object() : token_(std::make_shared<LifeToken>()) {}
 
-Object::~Object() { token_->alive = false; }
+Object::~Object() {
+  token_->alive = false;
+}
 
 }  // namespace arena

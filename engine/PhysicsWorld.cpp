@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <exception>
+#include <string>
 
 #include "engine/Collider.h"
 #include "engine/Collision.h"
@@ -326,7 +328,7 @@ struct PhysicsWorld::Event {
   Collision collision;  // Contact only
 };
 
-PhysicsWorld::PhysicsWorld(Engine&) : bt_(std::make_unique<Bullet>()) {}
+PhysicsWorld::PhysicsWorld(Engine& engine) : engine_(engine), bt_(std::make_unique<Bullet>()) {}
 
 PhysicsWorld::~PhysicsWorld() {
   while (!colliders_.empty()) Unregister(*colliders_.back());
@@ -765,16 +767,26 @@ void PhysicsWorld::Deliver(const Event& e) {
         continue;
       }
       if (!takesPart(e.self, e.selfId) || !takesPart(e.other, e.otherId)) return;
-      switch (e.kind) {
-        case Event::Enter:
-          comp->OnTriggerEnter(*e.other);
-          break;
-        case Event::Stay:
-          comp->OnTriggerStay(*e.other);
-          break;
-        case Event::Contact:
-          comp->OnCollisionStay(e.collision);
-          break;
+      // Like every hook, a throwing one is logged and ends only its own call.
+      const char* hook = "OnCollisionStay";
+      try {
+        switch (e.kind) {
+          case Event::Enter:
+            hook = "OnTriggerEnter";
+            comp->OnTriggerEnter(*e.other);
+            break;
+          case Event::Stay:
+            hook = "OnTriggerStay";
+            comp->OnTriggerStay(*e.other);
+            break;
+          case Event::Contact:
+            comp->OnCollisionStay(e.collision);
+            break;
+        }
+      } catch (const std::exception& ex) {
+        engine_.log().Exception(std::string(hook) + ": " + ex.what());
+      } catch (...) {
+        engine_.log().Exception(std::string(hook) + ": unknown exception");
       }
     }
   }

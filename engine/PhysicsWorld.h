@@ -75,6 +75,7 @@ class PhysicsWorld {
   Rigidbody* FindBody(const Collider& collider) const;
   void ForgetPairs(std::uint64_t physicsId);
 
+  Engine& engine_;
   std::unique_ptr<Bullet> bt_;
   Vector3 gravity_{0, -9.81f, 0};
   std::vector<Collider*> colliders_;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -679,6 +680,20 @@ TEST_F(PhysicsTest, ObjectDeactivatedByAHookLeavesAtOnce) {
   Run(1);
   EXPECT_EQ(saboteur.enters, 2);
   EXPECT_EQ(ball.transform().position(), Vector3::Zero());
+}
+
+TEST_F(PhysicsTest, ThrowingHookIsLoggedAndTheOthersStillRun) {
+  struct Thrower : Component {
+    void OnTriggerEnter(Collider&) override { throw std::runtime_error("zone broke"); }
+  };
+  BoxCollider& zone = Zone({0, 0, 0}, {4, 4, 4});
+  zone.gameObject().AddComponent<Thrower>();
+  auto& probe = zone.gameObject().AddComponent<ContactProbe>();
+  Ball({0, 0, 0}).useGravity = false;
+  Run(2);
+  EXPECT_TRUE(engine.log().Contains(LogLevel::Exception, "OnTriggerEnter: zone broke"));
+  EXPECT_EQ(probe.enters, 1);
+  EXPECT_EQ(probe.stays, 2);
 }
 
 // ---------------------------------------------------------------- scene data changes

@@ -22,9 +22,7 @@ class Platform {
   // Records the address; a host that sets an opener hands it to the operating system.
   void OpenUrl(const std::string& url);
   const std::vector<std::string>& openedUrls() const { return openedUrls_; }
-  void SetUrlOpener(std::function<void(const std::string&)> opener) {
-    opener_ = std::move(opener);
-  }
+  void SetUrlOpener(std::function<void(const std::string&)> opener) { opener_ = std::move(opener); }
 
  private:
   std::vector<Toast> toasts_;

@@ -28,17 +28,29 @@ enum class ValueType { Bool = 0, Int = 1, Float = 2, Text = 3, Color = 4, Vector
 template <class T>
 constexpr ValueType ValueTypeOf();
 template <>
-constexpr ValueType ValueTypeOf<bool>() { return ValueType::Bool; }
+constexpr ValueType ValueTypeOf<bool>() {
+  return ValueType::Bool;
+}
 template <>
-constexpr ValueType ValueTypeOf<std::int32_t>() { return ValueType::Int; }
+constexpr ValueType ValueTypeOf<std::int32_t>() {
+  return ValueType::Int;
+}
 template <>
-constexpr ValueType ValueTypeOf<float>() { return ValueType::Float; }
+constexpr ValueType ValueTypeOf<float>() {
+  return ValueType::Float;
+}
 template <>
-constexpr ValueType ValueTypeOf<Text>() { return ValueType::Text; }
+constexpr ValueType ValueTypeOf<Text>() {
+  return ValueType::Text;
+}
 template <>
-constexpr ValueType ValueTypeOf<Color>() { return ValueType::Color; }
+constexpr ValueType ValueTypeOf<Color>() {
+  return ValueType::Color;
+}
 template <>
-constexpr ValueType ValueTypeOf<Vector3>() { return ValueType::Vector3; }
+constexpr ValueType ValueTypeOf<Vector3>() {
+  return ValueType::Vector3;
+}
 
 // Full type name of a value type, as binders record it.
 const char* ValueTypeName(ValueType type);
@@ -58,22 +70,28 @@ class PropertyTable {
   PropertyTable& Add(std::string name, T (C::*getter)() const, void (C::*setter)(T)) {
     Insert(PropertyInfo{
         std::move(name), ValueTypeOf<std::decay_t<T>>(),
-        [getter](const Component& c) { return PropertyValue((static_cast<const C&>(c).*getter)()); },
-        setter == nullptr ? std::function<void(Component&, const PropertyValue&)>{}
-                          : [setter](Component& c, const PropertyValue& v) {
-                              (static_cast<C&>(c).*setter)(std::get<std::decay_t<T>>(v));
-                            }});
+        [getter](const Component& c) {
+          return PropertyValue((static_cast<const C&>(c).*getter)());
+        },
+        setter == nullptr
+            ? std::function<void(Component&, const PropertyValue&)>{}
+            : [setter](Component& c,
+                       const PropertyValue&
+                           v) { (static_cast<C&>(c).*setter)(std::get<std::decay_t<T>>(v)); }});
     return *this;
   }
   template <class C, class T>
   PropertyTable& Add(std::string name, T (C::*getter)() const, void (C::*setter)(const T&)) {
     Insert(PropertyInfo{
         std::move(name), ValueTypeOf<std::decay_t<T>>(),
-        [getter](const Component& c) { return PropertyValue((static_cast<const C&>(c).*getter)()); },
-        setter == nullptr ? std::function<void(Component&, const PropertyValue&)>{}
-                          : [setter](Component& c, const PropertyValue& v) {
-                              (static_cast<C&>(c).*setter)(std::get<std::decay_t<T>>(v));
-                            }});
+        [getter](const Component& c) {
+          return PropertyValue((static_cast<const C&>(c).*getter)());
+        },
+        setter == nullptr
+            ? std::function<void(Component&, const PropertyValue&)>{}
+            : [setter](Component& c,
+                       const PropertyValue&
+                           v) { (static_cast<C&>(c).*setter)(std::get<std::decay_t<T>>(v)); }});
     return *this;
   }
   // Publishes a plain field of the component class C, readable and writable.

@@ -5,4 +5,5 @@ cd "$(dirname "$0")/.."
 ./scripts/setup.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j"$(nproc)" --target arena
-exec ./build/apps/arena match "$@"
+# Until the match exists, the program lists its subcommands.
+exec ./build/apps/arena "$@"
