@@ -160,6 +160,42 @@ std::string Seconds(double s) {
   return text;
 }
 
+// Runs ENet until nothing more waits, handing each event to `handle`, then `afterRound`.
+template <class Handle, class AfterRound>
+void ServiceAll(ENetHost* host, Handle&& handle, AfterRound&& afterRound) {
+  ENetEvent event;
+  for (int round = 0; round < kMaxServiceRounds; ++round) {
+    if (enet_host_service(host, &event, 0) <= 0) break;
+    handle(event);
+    while (enet_host_check_events(host, &event) > 0) handle(event);
+    afterRound();
+    if (!Readable(host->socket)) break;
+  }
+}
+
+// A received packet becomes a Received event, or the closing note when it came on that channel.
+void TakePacket(const ENetEvent& event, ConnectionId connection, std::deque<TransportEvent>& events,
+                std::string& note) {
+  std::span<const std::uint8_t> bytes(event.packet->data, event.packet->dataLength);
+  if (event.channelID == kNoteChannel) {
+    note = Truncated(bytes);
+    return;
+  }
+  TransportEvent e;
+  e.kind = TransportEvent::Kind::Received;
+  e.connection = connection;
+  e.channel = event.channelID == kReliableChannel ? Channel::Reliable : Channel::Unreliable;
+  e.bytes.assign(bytes.begin(), bytes.end());
+  events.push_back(std::move(e));
+}
+
+bool PopEvent(std::deque<TransportEvent>& events, TransportEvent& event) {
+  if (events.empty()) return false;
+  event = std::move(events.front());
+  events.pop_front();
+  return true;
+}
+
 }  // namespace
 
 // Stops quietly at anything malformed, which ENet then rejects by itself.
@@ -410,25 +446,14 @@ void EnetServerTransport::Handle(const ENetEvent& event) {
       return;
     }
     case ENET_EVENT_TYPE_RECEIVE: {
-      ENetPacket* packet = event.packet;
-      std::span<const std::uint8_t> bytes(packet->data, packet->dataLength);
       if (slot.connection != 0) {
         if (!slot.heard) {
           slot.heard = true;
           heard_.push_back(&slot);
         }
-        if (event.channelID == kNoteChannel) {
-          slot.note = Truncated(bytes);
-        } else {
-          TransportEvent e;
-          e.kind = TransportEvent::Kind::Received;
-          e.connection = slot.connection;
-          e.channel = event.channelID == kReliableChannel ? Channel::Reliable : Channel::Unreliable;
-          e.bytes.assign(bytes.begin(), bytes.end());
-          events_.push_back(std::move(e));
-        }
+        TakePacket(event, slot.connection, events_, slot.note);
       }
-      enet_packet_destroy(packet);
+      enet_packet_destroy(event.packet);
       return;
     }
     case ENET_EVENT_TYPE_DISCONNECT: {
@@ -458,23 +483,13 @@ void EnetServerTransport::Handle(const ENetEvent& event) {
 
 void EnetServerTransport::Step(double now) {
   now_ = now;
-  ENetEvent event;
-  for (int round = 0; round < kMaxServiceRounds; ++round) {
-    int r = enet_host_service(host_, &event, 0);
-    if (r <= 0) break;
-    Handle(event);
-    while (enet_host_check_events(host_, &event) > 0) Handle(event);
-    DropViolators();
-    if (!Readable(host_->socket)) break;
-  }
+  ServiceAll(
+      host_, [this](const ENetEvent& e) { Handle(e); }, [this] { DropViolators(); });
   DropViolators();
 }
 
 bool EnetServerTransport::Poll(TransportEvent& event) {
-  if (events_.empty()) return false;
-  event = std::move(events_.front());
-  events_.pop_front();
-  return true;
+  return PopEvent(events_, event);
 }
 
 bool EnetServerTransport::Send(ConnectionId connection, Channel channel,
@@ -609,21 +624,8 @@ void EnetClientTransport::Handle(const ENetEvent& event) {
       return;
     }
     case ENET_EVENT_TYPE_RECEIVE: {
-      ENetPacket* packet = event.packet;
-      std::span<const std::uint8_t> bytes(packet->data, packet->dataLength);
-      if (state_ == State::Connected) {
-        if (event.channelID == kNoteChannel) {
-          closingNote_ = Truncated(bytes);
-        } else {
-          TransportEvent e;
-          e.kind = TransportEvent::Kind::Received;
-          e.connection = kConnection;
-          e.channel = event.channelID == kReliableChannel ? Channel::Reliable : Channel::Unreliable;
-          e.bytes.assign(bytes.begin(), bytes.end());
-          events_.push_back(std::move(e));
-        }
-      }
-      enet_packet_destroy(packet);
+      if (state_ == State::Connected) TakePacket(event, kConnection, events_, closingNote_);
+      enet_packet_destroy(event.packet);
       return;
     }
     case ENET_EVENT_TYPE_DISCONNECT: {
@@ -656,21 +658,12 @@ void EnetClientTransport::Handle(const ENetEvent& event) {
 
 void EnetClientTransport::Step(double) {
   if (state_ == State::Abandoned) return;
-  ENetEvent event;
-  for (int round = 0; round < kMaxServiceRounds; ++round) {
-    int r = enet_host_service(host_, &event, 0);
-    if (r <= 0) break;
-    Handle(event);
-    while (enet_host_check_events(host_, &event) > 0) Handle(event);
-    if (!Readable(host_->socket)) break;
-  }
+  ServiceAll(
+      host_, [this](const ENetEvent& e) { Handle(e); }, [] {});
 }
 
 bool EnetClientTransport::Poll(TransportEvent& event) {
-  if (events_.empty()) return false;
-  event = std::move(events_.front());
-  events_.pop_front();
-  return true;
+  return PopEvent(events_, event);
 }
 
 bool EnetClientTransport::Send(ConnectionId connection, Channel channel,

@@ -222,6 +222,37 @@ class RoomServerProcess : public ::testing::Test {
     return true;
   }
 
+  // A client speaking the wire itself: sends `packets` once connected, then keeps what comes
+  // until the server closes the connection.
+  std::vector<TransportEvent> TalkRaw(const std::vector<std::vector<std::uint8_t>>& packets) {
+    std::vector<TransportEvent> got;
+    UdpAddress udp;
+    std::string error;
+    EXPECT_TRUE(ParseUdpAddress(address_, udp, error)) << error;
+    auto raw = EnetClientTransport::Connect(udp, {.timeoutSeconds = 2}, error);
+    if (raw == nullptr) {
+      ADD_FAILURE() << error;
+      return got;
+    }
+    bool closed = false;
+    EXPECT_TRUE(PumpUntil([&] {
+      raw->Step(0);
+      TransportEvent e;
+      while (raw->Poll(e)) {
+        if (e.kind == TransportEvent::Kind::Connected) {
+          for (const auto& p : packets) {
+            raw->Send(EnetClientTransport::kConnection, Channel::Reliable, p);
+          }
+        }
+        closed = closed || e.kind == TransportEvent::Kind::Disconnected;
+        got.push_back(std::move(e));
+      }
+      raw->Flush();
+      return closed;
+    })) << server_.err();
+    return got;
+  }
+
   static IntSync& LobbySync(Player& p) {
     return *p.engine->Find("PlayerCount")->GetComponent<IntSync>();
   }
@@ -299,38 +330,22 @@ TEST_F(RoomServerProcess, WrongAppKeyOrVersionIsRefusedWithAReason) {
   EXPECT_TRUE(stranger.engine->log().Contains(LogLevel::Error, "application key not accepted"));
 
   // A client of another protocol version, speaking the wire directly.
-  UdpAddress udp;
-  std::string error;
-  ASSERT_TRUE(ParseUdpAddress(address_, udp, error));
-  auto raw = EnetClientTransport::Connect(udp, {.timeoutSeconds = 1}, error);
-  ASSERT_NE(raw, nullptr) << error;
   std::string reason;
-  bool closed = false;
-  ASSERT_TRUE(PumpUntil([&] {
-    raw->Step(0);
-    TransportEvent e;
-    while (raw->Poll(e)) {
-      if (e.kind == TransportEvent::Kind::Connected) {
-        Hello hello{kProtocolVersion + 1, kAppKey, "40"};
-        raw->Send(EnetClientTransport::kConnection, Channel::Reliable, EncodeMessage(hello));
-        raw->Flush();
-      } else if (e.kind == TransportEvent::Kind::Received) {
-        PacketReader reader(e.bytes, Sender::Server);
-        MessageType type{};
-        Bytes body;
-        while (reader.Next(type, body)) {
-          Error refusal;
-          if (type == MessageType::Error && DecodeBody(body, refusal, error)) {
-            EXPECT_EQ(refusal.code, ErrorCode::ProtocolVersion);
-            reason = refusal.reason;
-          }
-        }
-      } else {
-        closed = true;
+  for (const TransportEvent& e :
+       TalkRaw({EncodeMessage(Hello{kProtocolVersion + 1, kAppKey, "40"})})) {
+    if (e.kind != TransportEvent::Kind::Received) continue;
+    PacketReader reader(e.bytes, Sender::Server);
+    MessageType type{};
+    Bytes body;
+    std::string error;
+    Error refusal;
+    while (reader.Next(type, body)) {
+      if (type == MessageType::Error && DecodeBody(body, refusal, error)) {
+        EXPECT_EQ(refusal.code, ErrorCode::ProtocolVersion);
+        reason = refusal.reason;
       }
     }
-    return closed;
-  }));
+  }
   EXPECT_NE(reason.find("protocol version 2 is not spoken here"), std::string::npos) << reason;
 }
 
@@ -340,9 +355,6 @@ TEST_F(RoomServerProcess, BadBytesDropOnlyTheirSender) {
   Player& b = AddPlayer("40");
   ASSERT_TRUE(PumpUntil([&] { return AllConnected({&a, &b}); }));
 
-  UdpAddress udp;
-  std::string error;
-  ASSERT_TRUE(ParseUdpAddress(address_, udp, error));
   struct Case {
     const char* what;
     std::vector<std::uint8_t> bytes;  // sent after a good Hello
@@ -358,25 +370,7 @@ TEST_F(RoomServerProcess, BadBytesDropOnlyTheirSender) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    auto raw = EnetClientTransport::Connect(udp, {.timeoutSeconds = 2}, error);
-    ASSERT_NE(raw, nullptr) << error;
-    bool closed = false;
-    ASSERT_TRUE(PumpUntil([&] {
-      raw->Step(0);
-      TransportEvent e;
-      while (raw->Poll(e)) {
-        if (e.kind == TransportEvent::Kind::Connected) {
-          raw->Send(EnetClientTransport::kConnection, Channel::Reliable,
-                    EncodeMessage(Hello{kProtocolVersion, kAppKey, "40"}));
-          raw->Send(EnetClientTransport::kConnection, Channel::Reliable, c.bytes);
-          raw->Flush();
-        } else if (e.kind == TransportEvent::Kind::Disconnected) {
-          closed = true;
-        }
-      }
-      raw->Flush();
-      return closed;
-    })) << server_.err();
+    TalkRaw({EncodeMessage(Hello{kProtocolVersion, kAppKey, "40"}), c.bytes});
     EXPECT_NE(server_.err().find(c.logged), std::string::npos) << server_.err();
   }
 
