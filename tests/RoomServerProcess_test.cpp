@@ -321,13 +321,30 @@ TEST_F(RoomServerProcess, SixPlayersShareModelsSpawnsAndTransforms) {
   for (Player* p : six) EXPECT_LT(p->client->ping(), 1000.0f);
 }
 
-TEST_F(RoomServerProcess, WrongAppKeyOrVersionIsRefusedWithAReason) {
-  StartServer();
-  Player& stranger = AddPlayer("40", "not-the-key");
-  ASSERT_TRUE(PumpUntil([&] { return stranger.client->disconnected(); }));
-  EXPECT_NE(stranger.client->closeReason().find("application key not accepted"), std::string::npos)
-      << stranger.client->closeReason();
-  EXPECT_TRUE(stranger.engine->log().Contains(LogLevel::Error, "application key not accepted"));
+TEST_F(RoomServerProcess, RefusalsCarryAReasonTheClientLogs) {
+  StartServer({"--max-rooms", "1", "--max-clients", "2"});
+  Player& first = AddPlayer("40");
+  Player& second = AddPlayer("40");
+  ASSERT_TRUE(PumpUntil([&] { return AllConnected({&first, &second}); }));
+  struct Case {
+    const char* room;
+    const char* appKey;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"40", "not-the-key", "application key not accepted"},
+      {"40", kAppKey, "room 40 is full"},
+      {"41", kAppKey, "this server holds at most 1 rooms"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.reason);
+    Player& refused = AddPlayer(c.room, c.appKey);
+    ASSERT_TRUE(PumpUntil([&] { return refused.client->disconnected(); }));
+    EXPECT_NE(refused.client->closeReason().find(c.reason), std::string::npos)
+        << refused.client->closeReason();
+    EXPECT_TRUE(refused.engine->log().Contains(LogLevel::Error, c.reason));
+  }
+  EXPECT_TRUE(AllConnected({&first, &second}));
 
   // A client of another protocol version, speaking the wire directly.
   std::string reason;
@@ -498,6 +515,7 @@ TEST_F(RoomServerProcess, RefusesBadCommandLines) {
   const Case cases[] = {
       {{"--port", "0", "--log-level", "loud"}, "unknown log level"},
       {{"--port", "0", "--max-rooms", "0"}, "at least 1"},
+      {{"--port", "0", "--max-rooms", "1000", "--max-clients", "6"}, "run more server processes"},
       {{"--port", "0", "--step-ms", "-1"}, "--step-ms must be"},
       {{"--port", "70000"}, "70000"},
       {{"--port", "0", "--host", "no.such.host.invalid"}, "cannot resolve"},

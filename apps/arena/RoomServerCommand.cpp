@@ -29,6 +29,8 @@ namespace arena {
 namespace {
 
 constexpr std::uint16_t kDefaultPort = 7450;
+// ENet numbers at most 4095 peers per host; some stay free for handshakes and goodbyes.
+constexpr std::size_t kMaxClients = 3600;
 
 struct RoomServerSettings {
   std::string host = "127.0.0.1";
@@ -95,6 +97,13 @@ int RunRoomServer(const RoomServerSettings& s) {
     std::fprintf(stderr, "room-server: maximum rooms and clients per room must be at least 1\n");
     return 2;
   }
+  if (s.maxRooms * s.maxClientsPerRoom > kMaxClients) {
+    std::fprintf(stderr,
+                 "room-server: %zu rooms of %zu clients is more than the %zu clients one process "
+                 "holds; run more server processes\n",
+                 s.maxRooms, s.maxClientsPerRoom, kMaxClients);
+    return 2;
+  }
   if (!(s.stepMs >= 0 && s.stepMs <= 100) || !(s.paceMs >= 0 && s.paceMs <= 1000) ||
       !(s.peerTimeout > 0)) {
     std::fprintf(stderr,
@@ -119,6 +128,7 @@ int RunRoomServer(const RoomServerSettings& s) {
   // Room for every client, plus some for connections still saying their Hello or goodbye.
   std::size_t clients = s.maxRooms * s.maxClientsPerRoom;
   transportOptions.maxConnections = std::min<std::size_t>(clients + clients / 8 + 16, 4095);
+  static_assert(kMaxClients + kMaxClients / 8 + 16 <= 4095);
   transportOptions.timeoutSeconds = s.peerTimeout;
   transportOptions.paceSeconds = s.paceMs / 1000.0;
   transportOptions.log = &log;
