@@ -85,7 +85,7 @@ class EnetLink : public ::testing::Test {
       clients_[i]->Flush();
     }
     if (server_) {
-      server_->Step(0);
+      server_->Step(serverNow_);
       while (server_->Poll(e)) {
         if (e.kind == TransportEvent::Kind::Connected) connections_.push_back(e.connection);
         serverEvents_.events.push_back(std::move(e));
@@ -109,6 +109,7 @@ class EnetLink : public ::testing::Test {
   std::vector<Received> clientEvents_;
   Received serverEvents_;
   std::vector<ConnectionId> connections_;
+  double serverNow_ = 0;  // the time the server is stepped to; pacing reads it
 };
 
 TEST(UdpAddress, ParsesOnlyUdpHostAndPort) {
@@ -318,6 +319,53 @@ TEST_F(EnetLink, OversizePacketDropsOnlyItsSender) {
   ASSERT_TRUE(PumpUntil([&] { return serverEvents_.Payloads(Channel::Reliable).size() == 2; }));
   EXPECT_TRUE(server.Send(connections_[1], Channel::Reliable, Bytes("still here")));
   EXPECT_FALSE(clientEvents_[1].Has(TransportEvent::Kind::Disconnected));
+}
+
+TEST_F(EnetLink, PacedPacketsWaitForTheClientsNextDatagramOrThePace) {
+  EnetServerTransport& server = Listen({.paceSeconds = 0.5});
+  EnetClientTransport& client = Connect();
+  ASSERT_TRUE(ConnectAll());
+  ConnectionId id = connections_[0];
+  serverNow_ = 10;
+  Pump();
+  ASSERT_TRUE(server.Send(id, Channel::Reliable, Bytes("a")));
+  ASSERT_TRUE(server.Send(id, Channel::Reliable, Bytes("b")));
+  ASSERT_TRUE(server.Send(id, Channel::Unreliable, Bytes("pose")));
+
+  // However long it really takes, nothing reaches a silent client before the pace runs out.
+  serverNow_ = 10.4;
+  for (int i = 0; i < 20; ++i) {
+    Pump();
+    server.Wait(0.002);
+  }
+  EXPECT_TRUE(clientEvents_[0].Payloads(Channel::Reliable).empty());
+  EXPECT_EQ(server.queuedBytes(id), 6u);
+
+  // The client speaks: everything held goes out at once, in order.
+  ASSERT_TRUE(client.Send(EnetClientTransport::kConnection, Channel::Reliable, Bytes("hi")));
+  ASSERT_TRUE(PumpUntil([&] {
+    return clientEvents_[0].Payloads(Channel::Reliable).size() == 2 &&
+           clientEvents_[0].Payloads(Channel::Unreliable).size() == 1;
+  }));
+  EXPECT_EQ(clientEvents_[0].Payloads(Channel::Reliable), (std::vector<std::string>{"a", "b"}));
+
+  // Held again, and this time the pace runs out first.
+  ASSERT_TRUE(server.Send(id, Channel::Reliable, Bytes("c")));
+  for (int i = 0; i < 10; ++i) {
+    Pump();
+    server.Wait(0.002);
+  }
+  EXPECT_EQ(clientEvents_[0].Payloads(Channel::Reliable).size(), 2u);
+  serverNow_ = 11;
+  ASSERT_TRUE(PumpUntil([&] { return clientEvents_[0].Payloads(Channel::Reliable).size() == 3; }));
+  EXPECT_EQ(clientEvents_[0].Payloads(Channel::Reliable)[2], "c");
+
+  // Closing sends what is held before the goodbye.
+  ASSERT_TRUE(server.Send(id, Channel::Reliable, Bytes("last")));
+  server.Disconnect(id, "bye");
+  ASSERT_TRUE(PumpUntil([&] { return clientEvents_[0].Has(TransportEvent::Kind::Disconnected); }));
+  EXPECT_EQ(clientEvents_[0].Payloads(Channel::Reliable).back(), "last");
+  EXPECT_EQ(clientEvents_[0].Last(TransportEvent::Kind::Disconnected)->reason, "bye");
 }
 
 TEST_F(EnetLink, StalledClientIsHeldToTheSendBudget) {
