@@ -269,6 +269,7 @@ struct EnetServerTransport::Slot {
   bool heard = false;    // in heard_: the client sent something since the last Flush
 
   void Release() {
+    if (!held.empty()) owner->unsent_ = true;
     for (auto [packet, channel] : held) {
       if (enet_peer_send(peer, channel, packet) < 0) enet_packet_destroy(packet);
     }
@@ -398,6 +399,7 @@ void EnetServerTransport::CloseSlot(Slot& slot, std::uint32_t code, std::string_
   }
   slot.connection = 0;
   --open_;
+  unsent_ = true;
   if (!note.empty()) {
     slot.Release();
     SendNote(slot.peer, note);
@@ -485,6 +487,7 @@ void EnetServerTransport::Step(double now) {
   now_ = now;
   ServiceAll(
       host_, [this](const ENetEvent& e) { Handle(e); }, [this] { DropViolators(); });
+  unsent_ = false;  // servicing sent everything queued before it
   DropViolators();
 }
 
@@ -528,6 +531,7 @@ bool EnetServerTransport::Send(ConnectionId connection, Channel channel,
     enet_packet_destroy(p);
     return false;
   }
+  unsent_ = true;
   return true;
 }
 
@@ -553,7 +557,9 @@ void EnetServerTransport::Flush() {
   });
   for (Slot* slot : heard_) slot->heard = false;
   heard_.clear();
-  enet_host_flush(host_);
+  // A flush walks every peer slot; with nothing new to send it would only cost that.
+  if (unsent_) enet_host_flush(host_);
+  unsent_ = false;
 }
 
 bool EnetServerTransport::Wait(double seconds) {

@@ -136,6 +136,7 @@ class EnetServerTransport final : public Transport {
   std::vector<Slot*> violators_;
   std::vector<Slot*> pending_;  // slots holding packets
   std::vector<Slot*> heard_;    // slots heard from since the last Flush
+  bool unsent_ = false;         // ENet holds commands a Flush would send
   double now_ = 0;
   std::size_t open_ = 0;
   mutable EnetTraffic traffic_;
