@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cassert>
 #include <ctime>
+#include <exception>
 
 #include "engine/PhysicsWorld.h"
 #include "engine/Platform.h"
@@ -67,6 +68,18 @@ int Engine::LocalDayOfMonth() const {
 
 // ---------------------------------------------------------------- frame loop
 
+template <class F>
+void Engine::Guard(const char* hook, F&& body) {
+  // A failing component ends only its own step; the frame goes on.
+  try {
+    body();
+  } catch (const std::exception& e) {
+    log_.Exception(std::string(hook) + ": " + e.what());
+  } catch (...) {
+    log_.Exception(std::string(hook) + ": unknown exception");
+  }
+}
+
 void Engine::Frame(float dt) {
   if (dt < 0) dt = 0;
   ++frameCount_;
@@ -87,7 +100,8 @@ void Engine::Frame(float dt) {
     std::size_t n = components_.size();
     for (std::size_t i = 0; i < n; ++i) {
       Component* c = components_[i];
-      if (c != nullptr && c->started_ && c->isActiveAndEnabled()) c->OnPhysicsStep();
+      if (c != nullptr && c->started_ && c->isActiveAndEnabled())
+        Guard("OnPhysicsStep", [c] { c->OnPhysicsStep(); });
     }
   }
 
@@ -96,7 +110,8 @@ void Engine::Frame(float dt) {
   std::size_t n = components_.size();
   for (std::size_t i = 0; i < n; ++i) {
     Component* c = components_[i];
-    if (c != nullptr && c->started_ && c->isActiveAndEnabled()) c->OnFrame();
+    if (c != nullptr && c->started_ && c->isActiveAndEnabled())
+      Guard("OnFrame", [c] { c->OnFrame(); });
   }
 
   RunDelayedCalls();
@@ -110,7 +125,7 @@ void Engine::RunStarts() {
     Component* c = components_[i];
     if (c != nullptr && c->created_ && !c->started_ && c->isActiveAndEnabled()) {
       c->started_ = true;
-      c->OnFirstFrame();
+      Guard("OnFirstFrame", [c] { c->OnFirstFrame(); });
     }
   }
 }
@@ -142,7 +157,7 @@ void Engine::RunDelayedCalls() {
       Component* target = it->target.get();
       if (target == nullptr || target->IsPendingDestroy()) continue;
       std::function<void()> call = std::move(it->call);
-      call();
+      Guard("delayed call", call);
     }
     runningCalls_ = false;
   }
@@ -204,11 +219,11 @@ void Engine::Create(Component& c) {
   c.awaitingBuild_ = false;
   if (!c.gameObject().activeInHierarchy()) return;  // created on first activation
   c.created_ = true;
-  c.OnCreate();
+  Guard("OnCreate", [&c] { c.OnCreate(); });
   if (c.enabled_ && !c.enableHooked_ && !c.IsPendingDestroy() &&
       c.gameObject().activeInHierarchy()) {
     c.enableHooked_ = true;
-    c.OnEnable();
+    Guard("OnEnable", [&c] { c.OnEnable(); });
   }
 }
 
@@ -263,9 +278,9 @@ void Engine::DestroyNow(Component& c) {
   if (!c.IsAlive()) return;
   if (c.enableHooked_) {
     c.enableHooked_ = false;
-    c.OnDisable();
+    Guard("OnDisable", [&c] { c.OnDisable(); });
   }
-  if (c.created_) c.OnDestroy();
+  if (c.created_) Guard("OnDestroy", [&c] { c.OnDestroy(); });
   c.MarkDead();
   components_[c.registryIndex_] = nullptr;
   needsCompact_ = true;

@@ -138,6 +138,9 @@ class Engine {
     bool cancelled = false;
   };
 
+  // Runs one hook; an exception it throws is logged as an exception entry.
+  template <class F>
+  void Guard(const char* hook, F&& body);
   void Register(Component& component);
   void Register(GameObject& object);
   // Runs OnCreate (and OnEnable) once the object is active; deferred inside a build scope.

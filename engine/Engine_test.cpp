@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -216,6 +217,19 @@ TEST_F(EngineTest, DispatchSurvivesHooksThatAddAndDestroy) {
       << "b is skipped once destroyed; late starts next frame";
   engine.Frame(0.0f);
   EXPECT_EQ(Take(), (std::vector<std::string>{"late:first", "late:frame"}));
+}
+
+TEST_F(EngineTest, AThrowingHookIsLoggedAndTheFrameGoesOn) {
+  class Thrower : public Component {
+   public:
+    void OnFrame() override { throw std::runtime_error("bad scene data"); }
+  };
+  engine.CreateObject("t").AddComponent<Thrower>();
+  AddProbe("after");
+  Take();
+  engine.Frame(0.0f);
+  EXPECT_TRUE(engine.log().Contains(LogLevel::Exception, "bad scene data"));
+  EXPECT_EQ(Take(), (std::vector<std::string>{"after:first", "after:frame"}));
 }
 
 TEST_F(EngineTest, SceneLoadReplacesTheSceneAtEndOfFrame) {

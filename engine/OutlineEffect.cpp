@@ -1,0 +1,7 @@
+#include "engine/OutlineEffect.h"
+
+namespace arena {
+
+OutlineEffect::~OutlineEffect() = default;
+
+}  // namespace arena

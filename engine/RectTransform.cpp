@@ -1,0 +1,7 @@
+#include "engine/RectTransform.h"
+
+namespace arena {
+
+RectTransform::~RectTransform() = default;
+
+}  // namespace arena

@@ -1,0 +1,7 @@
+#include "engine/SoundSource.h"
+
+namespace arena {
+
+SoundSource::~SoundSource() = default;
+
+}  // namespace arena

@@ -1,0 +1,7 @@
+#include "engine/TextLabel.h"
+
+namespace arena {
+
+TextLabel::~TextLabel() = default;
+
+}  // namespace arena
