@@ -38,6 +38,8 @@ class WriteStream {
   void WriteFloatProperty(std::uint32_t propertyId, float value);
   void WriteBytesProperty(std::uint32_t propertyId, std::span<const std::uint8_t> bytes);
   void WriteStringProperty(std::uint32_t propertyId, std::string_view utf8);
+  // Length-delimited: the floats one after another, each 4 bytes little-endian.
+  void WriteFloatsProperty(std::uint32_t propertyId, std::span<const float> values);
 
   std::size_t size() const { return out_.size(); }
 
@@ -61,6 +63,9 @@ class ReadStream {
   float ReadFloat();
   std::span<const std::uint8_t> ReadBytes();
   std::string ReadString();
+  // A length-delimited payload of exactly values.size() little-endian floats; any other length
+  // fails and leaves `values` untouched.
+  void ReadFloats(std::span<float> values);
   // Skips the payload of the property whose key was read last, by its wire kind.
   void SkipProperty();
 
@@ -71,6 +76,8 @@ class ReadStream {
 
  private:
   bool ReadRawVarint(std::uint32_t& value);
+  // Starts reading the payload of the last key; false (and failed) when it is not of `kind`.
+  bool BeginPayload(WireKind kind);
   void Fail(std::string message);
 
   std::span<const std::uint8_t> data_;
