@@ -33,7 +33,8 @@ class RealtimeModel {
   // Set from construction until the service first reads room data into the model.
   bool fresh() const { return fresh_; }
   RealtimeModel* parent() const { return parent_; }
-  // Moves the model under another parent and runs OnParentReplaced(previous, current).
+  // Moves the model under another parent and runs OnParentReplaced(previous, current); nothing
+  // happens when it already is the parent.
   void SetParent(RealtimeModel* parent);
 
   // --- hooks, in slot order

@@ -117,6 +117,8 @@ class RealtimePropertyModel : public net::RealtimeModel {
     UnsubscribeClearCacheCallback();
   }
 
+  // Called by the service: the bytes Write will produce with this context. Measuring the full
+  // model flattens local changes into the confirmed value.
   std::int32_t WriteLength(net::StreamContext& context) override {
     if (context.fullModel) {
       FlattenCache();
@@ -128,7 +130,8 @@ class RealtimePropertyModel : public net::RealtimeModel {
     return 0;
   }
 
-  // A full-model write relies on the flatten its WriteLength did.
+  // Called by the service right after WriteLength. Only reliable deltas carry local changes; a
+  // full-model write relies on the flatten its WriteLength did.
   void Write(net::WriteStream& stream, net::StreamContext& context) override {
     if (context.fullModel) {
       Traits::WriteProperty(stream, kPropertyID, confirmed());
@@ -142,7 +145,8 @@ class RealtimePropertyModel : public net::RealtimeModel {
     MarkReliableLengthStale();
   }
 
-  // A malformed property leaves the confirmed value as it was; the caller sees stream.failed().
+  // Called by the service with room data, full or delta. A malformed property leaves the
+  // confirmed value as it was and ends the read; the caller sees stream.failed().
   void Read(net::ReadStream& stream, net::StreamContext& /*context*/) override {
     std::uint32_t id = 0;
     while (stream.ReadNextPropertyID(id)) {
@@ -159,6 +163,7 @@ class RealtimePropertyModel : public net::RealtimeModel {
     }
   }
 
+  // The visible value becomes the confirmed one and the cache empties; no event.
   void FlattenCache() {
     confirmed() = Value(VisibleValue());
     _cache.Clear();
@@ -168,6 +173,9 @@ class RealtimePropertyModel : public net::RealtimeModel {
   // the visible value changes.
   void ClearCache(std::uint32_t updateID) { _cache.RemoveUpTo(updateID); }
 
+  // Registers ClearCache for the context's update, leaving the previous dispatcher first when it
+  // differs. Without a dispatcher nothing is registered and the value stays in flight until a
+  // full-model write flattens it.
   void ClearCacheOnStreamCallback(net::StreamContext& context) {
     if (context.dispatcher != LiveDispatcher()) {
       UnsubscribeClearCacheCallback();

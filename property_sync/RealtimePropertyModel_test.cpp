@@ -6,6 +6,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -432,6 +433,32 @@ TYPED_TEST(ModelFamilyTest, ModelAndDispatcherMayGoInEitherOrder) {
     Send(model, Reliable(&this->dispatcher, 2));  // the old one is gone: not touched
     EXPECT_TRUE(this->dispatcher.HasRegistrations(2));
   }
+}
+
+// Room bytes of any shape never break a model: the read ends (cleanly or failed) and the model
+// still sends and receives afterwards.
+TYPED_TEST(ModelFamilyTest, ArbitraryRoomBytesNeverBreakTheModel) {
+  using F = Family<TypeParam>;
+  // Mostly bytes that make plausible keys and lengths, so reads get past the first byte.
+  const std::uint8_t alphabet[] = {0x09, 0x0A, 0x0C, 0x10, 0x04, 0x00, 0x01, 0x7F,
+                                   0x80, 0xFF, 0x3F, 0x0B, 0x12, 0x1C, 0x0F, 0xC0};
+  std::mt19937 rng(7);
+  std::uniform_int_distribution<std::size_t> pick(0, sizeof alphabet - 1);
+  std::uniform_int_distribution<int> length(0, 24);
+  for (int i = 0; i < 3000; ++i) {
+    Bytes bytes(static_cast<std::size_t>(length(rng)));
+    for (auto& b : bytes) b = alphabet[pick(rng)];
+    net::ReadStream stream(bytes);
+    net::StreamContext context;
+    this->model.ReadFromRoom(stream, context);
+    ASSERT_LE(stream.position(), bytes.size());
+  }
+  F::Set(this->model, F::A());
+  F::Set(this->model, F::B());
+  EXPECT_EQ(Send(this->model, Reliable(&this->dispatcher, 1)), RoomBytes<TypeParam>(F::B()));
+  Receive(this->model, RoomBytes<TypeParam>(F::A()), 1);
+  this->dispatcher.Dispatch(1);
+  EXPECT_EQ(F::Get(this->model), F::A());
 }
 
 // The wire bytes of each model, measured, sent and read back. A value equal to the start value is

@@ -1,0 +1,14 @@
+#pragma once
+// Subcommands of the `arena` program. Each Add...Command registers one subcommand (with its
+// options and its callback) on the top-level app; main() calls them all.
+
+namespace CLI {
+class App;
+}
+
+namespace arena {
+
+// `arena wire encode|decode`: the bytes a property model sends, and a reader for such bytes.
+void AddWireCommand(CLI::App& app);
+
+}  // namespace arena

@@ -1,0 +1,60 @@
+#include "net/ModelState.h"
+
+#include <algorithm>
+
+#include "net/PropertyStream.h"
+
+namespace arena::net {
+
+bool ModelState::Merge(Bytes stream, std::string& error) {
+  // Check the whole stream before changing anything.
+  scratch_.clear();
+  ReadStream reader(stream);
+  std::size_t begin = reader.position();
+  std::uint32_t id = 0;
+  while (reader.ReadNextPropertyID(id)) {
+    reader.SkipProperty();
+    if (reader.failed()) break;
+    scratch_.push_back({id, begin, reader.position()});
+    begin = reader.position();
+  }
+  if (reader.failed()) {
+    error = "bad property stream: " + reader.error();
+    return false;
+  }
+  auto find = [this](std::uint32_t id) {
+    return std::lower_bound(properties_.begin(), properties_.end(), id,
+                            [](const Property& p, std::uint32_t v) { return p.id < v; });
+  };
+  std::size_t added = 0;
+  for (std::size_t i = 0; i < scratch_.size(); ++i) {
+    auto it = find(scratch_[i].id);
+    bool known = it != properties_.end() && it->id == scratch_[i].id;
+    bool repeated = std::any_of(scratch_.begin(), scratch_.begin() + static_cast<long>(i),
+                                [&](const Span& s) { return s.id == scratch_[i].id; });
+    if (!known && !repeated) ++added;
+  }
+  if (properties_.size() + added > kMaxProperties) {
+    error = "model has too many properties";
+    return false;
+  }
+  for (const Span& s : scratch_) {
+    auto it = find(s.id);
+    if (it == properties_.end() || it->id != s.id) it = properties_.insert(it, Property{s.id, {}});
+    it->bytes.assign(stream.begin() + static_cast<long>(s.begin),
+                     stream.begin() + static_cast<long>(s.end));
+  }
+  fullStale_ = fullStale_ || !scratch_.empty();
+  return true;
+}
+
+Bytes ModelState::full() {
+  if (fullStale_) {
+    full_.clear();
+    for (const Property& p : properties_) full_.insert(full_.end(), p.bytes.begin(), p.bytes.end());
+    fullStale_ = false;
+  }
+  return full_;
+}
+
+}  // namespace arena::net

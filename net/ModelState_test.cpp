@@ -1,0 +1,66 @@
+#include "net/ModelState.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace arena::net {
+namespace {
+
+using Packet = std::vector<std::uint8_t>;
+
+Packet Full(ModelState& s) {
+  Bytes b = s.full();
+  return Packet(b.begin(), b.end());
+}
+
+TEST(ModelState, KeepsTheLatestBytesOfEachPropertyInIdOrder) {
+  ModelState s;
+  std::string error;
+  // property 2 (varint 5), then property 1 (fixed32)
+  ASSERT_TRUE(s.Merge(Packet{0x11, 0x05, 0x0A, 1, 2, 3, 4}, error)) << error;
+  EXPECT_EQ(Full(s), (Packet{0x0A, 1, 2, 3, 4, 0x11, 0x05}));
+  // a delta of property 2 alone; property 1 stays
+  ASSERT_TRUE(s.Merge(Packet{0x11, 0x07}, error));
+  EXPECT_EQ(Full(s), (Packet{0x0A, 1, 2, 3, 4, 0x11, 0x07}));
+  // a string property 3, and the same id twice in one delta: the later wins
+  ASSERT_TRUE(s.Merge(Packet{0x1C, 0x01, 'a', 0x1C, 0x02, 'b', 'c'}, error));
+  EXPECT_EQ(Full(s), (Packet{0x0A, 1, 2, 3, 4, 0x11, 0x07, 0x1C, 0x02, 'b', 'c'}));
+}
+
+TEST(ModelState, MalformedStreamsChangeNothing) {
+  const Packet bad[] = {
+      {0x11},                                      // key without payload
+      {0x11, 0x05, 0x1C, 0x09},                    // good property, then a length past the end
+      {0x0B, 0x00},                                // wire kind 3
+      {0x11, 0x80, 0x80, 0x80, 0x80, 0x80, 0x01},  // varint too long
+  };
+  for (const Packet& p : bad) {
+    ModelState s;
+    std::string error;
+    ASSERT_TRUE(s.Merge(Packet{0x09, 0x01}, error));
+    EXPECT_FALSE(s.Merge(p, error));
+    EXPECT_NE(error.find("bad property stream"), std::string::npos) << error;
+    EXPECT_EQ(Full(s), (Packet{0x09, 0x01}));
+  }
+}
+
+TEST(ModelState, RefusesMoreProperties) {
+  ModelState s;
+  std::string error;
+  Packet many;
+  for (std::uint32_t id = 1; id <= ModelState::kMaxProperties + 1; ++id) {
+    std::uint32_t key = id * 8 + 1;
+    while (key >= 0x80) {
+      many.push_back(static_cast<std::uint8_t>(key | 0x80));
+      key >>= 7;
+    }
+    many.push_back(static_cast<std::uint8_t>(key));
+    many.push_back(0);
+  }
+  EXPECT_FALSE(s.Merge(many, error));
+  EXPECT_TRUE(s.empty());
+}
+
+}  // namespace
+}  // namespace arena::net

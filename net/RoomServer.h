@@ -1,0 +1,78 @@
+#pragma once
+// The room server core: rooms by name, made on the first join and dropped once empty (after
+// `emptyRoomLifetime`). It knows its transport only through the Transport interface and moves
+// only in Step(now), so a test or `arena match` runs it in the same loop as the players and a
+// server program wraps it around a socket transport.
+//
+// Each step: move the transport to `now`; handle every event that came (handshakes, messages,
+// departures); send each client at most one reliable and one unreliable packet (split only when
+// an unreliable one would outgrow a datagram); expire silent handshakes and empty rooms.
+// A client whose bytes do not decode is sent an Error and disconnected; nobody else notices.
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "net/Protocol.h"
+#include "net/ServerRoom.h"
+#include "net/Transport.h"
+
+namespace arena {
+class Log;
+}
+
+namespace arena::net {
+
+struct RoomServerOptions {
+  // Application keys accepted in a Hello; empty accepts any.
+  std::vector<std::string> appKeys;
+  std::size_t maxClientsPerRoom = 32;
+  // Seconds a room stays after its last client left (its unflagged objects with it).
+  double emptyRoomLifetime = 0;
+  // Seconds a connection may take to send its Hello.
+  double handshakeTimeout = 10;
+};
+
+class RoomServer {
+ public:
+  RoomServer(Transport& transport, Log& log, RoomServerOptions options = {});
+  ~RoomServer();
+  RoomServer(const RoomServer&) = delete;
+  RoomServer& operator=(const RoomServer&) = delete;
+
+  void Step(double now);
+
+  std::size_t roomCount() const { return rooms_.size(); }
+  const ServerRoom* FindRoom(const std::string& name) const;
+  std::size_t connectionCount() const { return connections_.size(); }
+
+ private:
+  struct Connection {
+    ConnectionId id = 0;
+    double openedAt = 0;
+    ServerRoom* room = nullptr;
+    ClientId client = kNoClient;
+  };
+
+  void OnReceived(Connection& c, Channel channel, const std::vector<std::uint8_t>& packet);
+  // False with `error` when the message breaks the protocol.
+  bool Handle(Connection& c, MessageType type, Bytes body, std::string& error);
+  bool HandleHello(Connection& c, Bytes body, std::string& error);
+  void Refuse(Connection& c, ErrorCode code, const std::string& reason);
+  void Drop(Connection& c, const std::string& reason);
+  void Depart(Connection& c);
+  void Flush();
+  void Expire();
+
+  Transport& transport_;
+  Log& log_;
+  RoomServerOptions options_;
+  double now_ = 0;
+  std::map<ConnectionId, Connection> connections_;
+  std::map<std::string, std::unique_ptr<ServerRoom>> rooms_;
+  std::vector<ConnectionId> closing_;  // dropped during this step; forgotten at its end
+  std::vector<std::vector<std::uint8_t>> unreliable_;
+};
+
+}  // namespace arena::net

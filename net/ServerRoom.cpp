@@ -1,0 +1,323 @@
+#include "net/ServerRoom.h"
+
+#include <algorithm>
+
+#include "engine/Log.h"
+
+namespace arena::net {
+
+namespace {
+constexpr std::size_t kMaxSceneObjects = 4096;
+
+std::string Id(ObjectId id) {
+  if (IsSceneObject(id)) return "scene object " + std::to_string(id & ~kSceneObjectBit);
+  return "object " + std::to_string(CreatorOf(id)) + ":" + std::to_string(id & 0xFFFFFFFFu);
+}
+
+// Sequence a is newer than b, allowing for wrap-around.
+bool Newer(std::uint32_t a, std::uint32_t b) {
+  return static_cast<std::int32_t>(a - b) > 0;
+}
+}  // namespace
+
+ClientId ServerObject::TransformAuthority(std::uint32_t key) const {
+  if (key < transforms.size() && transforms[key].owner != kNoClient) return transforms[key].owner;
+  return owner;
+}
+
+ServerRoom::ServerRoom(std::string name, Log& log) : name_(std::move(name)), log_(log) {}
+
+const ServerObject* ServerRoom::FindObject(ObjectId id) const {
+  auto it = objects_.find(id);
+  return it == objects_.end() ? nullptr : &it->second;
+}
+
+RoomMember* ServerRoom::FindMember(ClientId client) {
+  for (RoomMember& m : members_) {
+    if (m.id == client) return &m;
+  }
+  return nullptr;
+}
+
+template <class M>
+void ServerRoom::SendToAll(const M& message, ClientId except) {
+  scratch_.clear();
+  AppendMessage(scratch_, message);
+  for (RoomMember& m : members_) {
+    if (m.id != except) m.reliable.insert(m.reliable.end(), scratch_.begin(), scratch_.end());
+  }
+}
+
+void ServerRoom::RefuseLog(ClientId sender, ObjectId id, const std::string& why) {
+  log_.Info("room " + name_ + ": refused client " + std::to_string(sender) + " on " + Id(id) +
+            ": " + why);
+}
+
+ClientId ServerRoom::Join(ConnectionId connection) {
+  ClientId id = nextClient_++;
+  Joined joined;
+  joined.clientId = id;
+  for (const RoomMember& m : members_) joined.clients.push_back(m.id);
+  joined.clients.push_back(id);
+  joined.objects.reserve(objects_.size());
+  for (auto& [oid, o] : objects_) {
+    ObjectRecord r;
+    r.objectId = oid;
+    r.templateName = o.templateName;
+    r.owner = o.owner;
+    r.flags = o.flags;
+    r.pose = o.pose;
+    for (std::size_t k = 0; k < o.models.size(); ++k) {
+      if (!o.models[k].empty())
+        r.models.push_back({static_cast<std::uint32_t>(k), o.models[k].full()});
+    }
+    for (std::size_t k = 0; k < o.transforms.size(); ++k) {
+      const ServerTransform& t = o.transforms[k];
+      if (t.owner != kNoClient || t.pose) {
+        r.transforms.push_back({static_cast<std::uint32_t>(k), t.owner, t.relaySequence, t.pose});
+      }
+    }
+    joined.objects.push_back(std::move(r));
+  }
+  members_.push_back(RoomMember{id, connection, {}});
+  AppendMessage(members_.back().reliable, joined);
+  log_.Info("room " + name_ + ": client " + std::to_string(id) + " joined (" +
+            std::to_string(members_.size()) + " in the room)");
+  return id;
+}
+
+void ServerRoom::Leave(ClientId client, double now) {
+  auto it = std::find_if(members_.begin(), members_.end(),
+                         [client](const RoomMember& m) { return m.id == client; });
+  if (it == members_.end()) return;
+  members_.erase(it);
+  log_.Info("room " + name_ + ": client " + std::to_string(client) + " left");
+
+  std::vector<ObjectId> doomed;
+  for (auto& [id, o] : objects_) {
+    if (o.owner == client && (o.flags & object_flags::kDestroyWhenOwnerLeaves) != 0) {
+      doomed.push_back(id);
+      continue;
+    }
+    if (members_.empty() && (o.flags & object_flags::kDestroyWhenLastClientLeaves) != 0) {
+      doomed.push_back(id);
+      continue;
+    }
+    if (o.owner == client) SetOwner(o, 0, kNoClient);
+    for (std::size_t k = 0; k < o.transforms.size(); ++k) {
+      if (o.transforms[k].owner == client)
+        SetOwner(o, static_cast<std::uint32_t>(k + 1), kNoClient);
+    }
+  }
+  for (ObjectId id : doomed) RemoveObject(id, kNoClient);
+  if (members_.empty()) emptySince_ = now;
+}
+
+void ServerRoom::RemoveObject(ObjectId id, ClientId except) {
+  if (objects_.erase(id) == 0) return;
+  SendToAll(Destroy{id}, except);
+}
+
+void ServerRoom::SetOwner(ServerObject& o, std::uint32_t part, ClientId owner) {
+  if (part == 0) {
+    o.owner = owner;
+    for (ServerTransform& t : o.transforms) {
+      if (t.owner == kNoClient) t.sequenced = false;
+    }
+  } else {
+    if (o.transforms.size() < part) o.transforms.resize(part);
+    o.transforms[part - 1].owner = owner;
+    o.transforms[part - 1].sequenced = false;
+  }
+  SendToAll(OwnerChanged{o.id, part, owner});
+}
+
+bool ServerRoom::OnSpawn(ClientId sender, Spawn& message, std::string& error) {
+  ObjectRecord& r = message.object;
+  if (IsSceneObject(r.objectId) || CreatorOf(r.objectId) != sender) {
+    error = "spawned " + Id(r.objectId) + ", which is not in its own id range";
+    return false;
+  }
+  if (r.templateName.empty() || (r.flags & object_flags::kScene) != 0) {
+    error = "spawn of " + Id(r.objectId) + " without a template";
+    return false;
+  }
+  if (r.owner != kNoClient && r.owner != sender) {
+    error = "spawn of " + Id(r.objectId) + " for another owner";
+    return false;
+  }
+  if (objects_.count(r.objectId) != 0) {
+    RefuseLog(sender, r.objectId, "the id is taken");
+    return true;
+  }
+  if (objects_.size() >= wire_limits::kObjectsPerRoom) {
+    RefuseLog(sender, r.objectId, "the room is full of objects");
+    return true;
+  }
+  ServerObject o;
+  o.id = r.objectId;
+  o.templateName = r.templateName;
+  o.owner = r.owner;
+  o.flags = r.flags;
+  o.pose = r.pose;
+  for (const ModelData& m : r.models) {
+    if (m.key >= wire_limits::kModelsPerObject) {
+      error = "model key out of range";
+      return false;
+    }
+    if (o.models.size() <= m.key) o.models.resize(m.key + 1);
+    if (!o.models[m.key].Merge(m.bytes, error)) return false;
+  }
+  for (const TransformState& t : r.transforms) {
+    if (t.key >= wire_limits::kTransformsPerObject) {
+      error = "transform key out of range";
+      return false;
+    }
+    if (o.transforms.size() <= t.key) o.transforms.resize(t.key + 1);
+    o.transforms[t.key].pose = t.pose;
+  }
+  objects_.emplace(o.id, std::move(o));
+  SendToAll(message, sender);
+  return true;
+}
+
+ServerObject* ServerRoom::FindOrCreate(ObjectId id, ClientId sender, const char* what) {
+  auto it = objects_.find(id);
+  if (it != objects_.end()) return &it->second;
+  if (!IsSceneObject(id)) {
+    // Usually a race with its destruction.
+    log_.Debug("room " + name_ + ": " + what + " from client " + std::to_string(sender) +
+               " for unknown " + Id(id));
+    return nullptr;
+  }
+  if (sceneObjects_ >= kMaxSceneObjects) {
+    RefuseLog(sender, id, "too many scene objects");
+    return nullptr;
+  }
+  ++sceneObjects_;
+  ServerObject& o = objects_[id];
+  o.id = id;
+  o.flags = object_flags::kScene;
+  return &o;
+}
+
+bool ServerRoom::OnModelDeltas(ClientId sender, ModelDeltas& message, std::string& error) {
+  // Deltas for objects that are gone are dropped; the echo carries only what was taken.
+  std::size_t kept = 0;
+  for (Delta& d : message.deltas) {
+    if (d.modelKey >= wire_limits::kModelsPerObject) {
+      error = "model key out of range";
+      return false;
+    }
+    ServerObject* o = FindOrCreate(d.objectId, sender, "model delta");
+    if (o == nullptr) continue;
+    if (o->models.size() <= d.modelKey) o->models.resize(d.modelKey + 1);
+    if (!o->models[d.modelKey].Merge(d.bytes, error)) return false;
+    message.deltas[kept++] = d;
+  }
+  message.deltas.resize(kept);
+  if (kept > 0) SendToAll(RemoteDeltas{sender, message.updateId, message.deltas}, sender);
+  if (RoomMember* m = FindMember(sender)) {
+    AppendMessage(m->reliable, Echo{message.updateId, message.deltas});
+  }
+  return true;
+}
+
+void ServerRoom::OnDestroy(ClientId sender, const Destroy& message) {
+  auto it = objects_.find(message.objectId);
+  if (it == objects_.end()) return;
+  const ServerObject& o = it->second;
+  if ((o.flags & object_flags::kScene) != 0) {
+    RefuseLog(sender, o.id, "scene objects are not destroyed through the room");
+    return;
+  }
+  if (o.owner != kNoClient && o.owner != sender) {
+    RefuseLog(sender, o.id,
+              "destroy by a client that does not own it (owner " + std::to_string(o.owner) + ")");
+    return;
+  }
+  RemoveObject(message.objectId, sender);
+}
+
+void ServerRoom::OnRequestOwnership(ClientId sender, const RequestOwnership& message) {
+  if (message.part > wire_limits::kTransformsPerObject) {
+    RefuseLog(sender, message.objectId, "no such part");
+    return;
+  }
+  ServerObject* o = FindOrCreate(message.objectId, sender, "ownership request");
+  if (o == nullptr) return;
+  ClientId current = message.part == 0                      ? o->owner
+                     : message.part <= o->transforms.size() ? o->transforms[message.part - 1].owner
+                                                            : kNoClient;
+  if (current == sender) return;
+  if (o->preventOwnershipTakeover()) {
+    bool viewFree = o->owner == kNoClient || o->owner == sender;
+    if (!viewFree || current != kNoClient) {
+      RefuseLog(sender, o->id,
+                "ownership takeover is prevented (owner " +
+                    std::to_string(current != kNoClient ? current : o->owner) + ")");
+      return;
+    }
+  }
+  SetOwner(*o, message.part, sender);
+}
+
+void ServerRoom::OnClearOwnership(ClientId sender, const ClearOwnership& message) {
+  auto it = objects_.find(message.objectId);
+  if (it == objects_.end() || message.part > wire_limits::kTransformsPerObject) return;
+  ServerObject& o = it->second;
+  ClientId current = message.part == 0                     ? o.owner
+                     : message.part <= o.transforms.size() ? o.transforms[message.part - 1].owner
+                                                           : kNoClient;
+  if (current != sender) {
+    RefuseLog(sender, o.id, "clear of ownership it does not hold");
+    return;
+  }
+  SetOwner(o, message.part, kNoClient);
+}
+
+void ServerRoom::OnTransform(ClientId sender, const TransformUpdate& message) {
+  auto it = objects_.find(message.objectId);
+  if (it == objects_.end() || message.key >= wire_limits::kTransformsPerObject) return;
+  ServerObject& o = it->second;
+  if (o.TransformAuthority(message.key) != sender) {
+    RefuseLog(sender, o.id, "moved transform " + std::to_string(message.key) + " it does not own");
+    return;
+  }
+  if (o.transforms.size() <= message.key) o.transforms.resize(message.key + 1);
+  ServerTransform& t = o.transforms[message.key];
+  if (t.sequenced && !Newer(message.sequence, t.sequence)) return;  // late or repeated
+  t.sequenced = true;
+  t.sequence = message.sequence;
+  t.pose = message.pose;
+  TransformUpdate relay = message;
+  relay.sequence = ++t.relaySequence;
+
+  auto key = std::make_pair(message.objectId, message.key);
+  auto [slot, added] = pendingIndex_.try_emplace(key, pendingTransforms_.size());
+  if (added) pendingTransforms_.push_back({message.objectId, message.key, sender, {}});
+  PendingTransform& p = pendingTransforms_[slot->second];
+  p.sender = sender;
+  p.message.clear();
+  AppendMessage(p.message, relay);
+}
+
+void ServerRoom::CollectTransforms(const RoomMember& member,
+                                   std::vector<std::vector<std::uint8_t>>& out) {
+  std::vector<std::uint8_t>* packet = nullptr;
+  for (const PendingTransform& p : pendingTransforms_) {
+    if (p.sender == member.id) continue;
+    if (packet == nullptr || packet->size() + p.message.size() > wire_limits::kUnreliablePayload) {
+      out.emplace_back();
+      packet = &out.back();
+    }
+    packet->insert(packet->end(), p.message.begin(), p.message.end());
+  }
+}
+
+void ServerRoom::ClearStep() {
+  pendingTransforms_.clear();
+  pendingIndex_.clear();
+}
+
+}  // namespace arena::net
