@@ -36,7 +36,7 @@ class RealtimePropertySync : public net::RealtimeComponent<typename Family::Mode
     const BinderList& list = Family::Binders(*this);
     if (!list || list->empty()) return;
     try {
-      Family::Local(*this) = At(0).Read();
+      Family::Local(*this) = At(0)->Read();
       PushLocalValue();
     } catch (const std::exception& e) {
       Report(e);
@@ -88,16 +88,22 @@ class RealtimePropertySync : public net::RealtimeComponent<typename Family::Mode
   static bool Same(const Value& a, const Value& b) {
     if constexpr (std::is_same_v<Value, Color> || std::is_same_v<Value, Vector3>) {
       return ApproximatelyEqual(a, b);
+    } else if constexpr (std::is_same_v<Value, Text>) {
+      // The room carries null and "" as the same bytes. Telling them apart here would make a
+      // player who wrote null resend it after every echo, overwriting other players' texts.
+      auto blank = [](const Text& t) { return !t || t->empty(); };
+      return a == b || (blank(a) && blank(b));
     } else {
-      return a == b;  // IEEE for floats (NaN never equal), ordinal for texts, null equals null
+      return a == b;  // IEEE for floats: NaN never equals anything
     }
   }
 
-  // The binder at `index`; an empty entry is broken scene data, reported like a binder error.
-  Binder& At(std::size_t index) const {
-    const std::shared_ptr<Binder>& binder = (*Family::Binders(*this))[index];
+  // The binder at `index`, held while it works even if a game setter replaces the list. An
+  // empty entry is broken scene data, reported like a binder error.
+  std::shared_ptr<Binder> At(std::size_t index) const {
+    std::shared_ptr<Binder> binder = (*Family::Binders(*this))[index];
     if (!binder) throw std::runtime_error("binder " + std::to_string(index) + " is empty");
-    return *binder;
+    return binder;
   }
 
   std::size_t BinderCount() const {
@@ -113,8 +119,8 @@ class RealtimePropertySync : public net::RealtimeComponent<typename Family::Mode
   void PushLocalValue() {
     const Value value = Family::Local(*this);
     for (std::size_t i = 0; i < BinderCount(); ++i) {
-      Binder& binder = At(i);
-      if (binder.Enabled) binder.Write(value);
+      std::shared_ptr<Binder> binder = At(i);
+      if (binder->Enabled) binder->Write(value);
     }
   }
 
@@ -122,12 +128,12 @@ class RealtimePropertySync : public net::RealtimeComponent<typename Family::Mode
   // raises its change event at once, which brings the later binders in line before their turn.
   void Pass() {
     for (std::size_t i = 0; i < BinderCount(); ++i) {
-      Binder& binder = At(i);
-      if (!Family::kReadsDisabledBinders && !binder.Enabled) continue;
+      std::shared_ptr<Binder> binder = At(i);
+      if (!Family::kReadsDisabledBinders && !binder->Enabled) continue;
       Model* m = this->model();
       const Value& local = Family::Local(*this);
-      if (Same(binder.Read(), local) && (m == nullptr || Same(Family::Get(*m), local))) continue;
-      const Value value = binder.Read();
+      if (Same(binder->Read(), local) && (m == nullptr || Same(Family::Get(*m), local))) continue;
+      const Value value = binder->Read();
       Family::Local(*this) = value;
       if (m != nullptr) Family::Set(*m, value);
     }
