@@ -76,7 +76,8 @@ struct Scene {
   }
 };
 
-// Nothing changed: one by-name read and one model read per binder.
+// Nothing changed: one by-name read and one model read per binder. The counters give the size
+// of one sync component, binder and model, without heap parts (texts, the binder list).
 template <class Family>
 void BM_PassNothingDue(benchmark::State& state) {
   Scene<Family> scene;
@@ -84,6 +85,9 @@ void BM_PassNothingDue(benchmark::State& state) {
     for (auto* sync : scene.syncs) sync->OnFrame();
   }
   state.SetItemsProcessed(state.iterations() * kProperties);
+  state.counters["sync_bytes"] = sizeof(typename Family::Sync);
+  state.counters["binder_bytes"] = sizeof(typename Family::Binder);
+  state.counters["model_bytes"] = sizeof(typename Family::Sync::Model);
 }
 
 // Every property changed since the last frame: two by-name reads, a model write, its change

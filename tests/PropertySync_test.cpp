@@ -91,6 +91,15 @@ class PropertySyncScenario : public ::testing::Test {
     }));
   }
 
+  // Three players in the room, each with a copy of the shared object; optionally a slow room.
+  void ThreePlayersShareTheObject(double latency = 0) {
+    for (int i = 0; i < 3; ++i) JoinPlayer();
+    Spawn();
+    net::LinkConditions link;
+    link.latency = latency;
+    world.listener().SetConditions(link);
+  }
+
   DebugScript& Script(Player& p) { return *CopyOf(p, object)->GetComponent<DebugScript>(); }
 
   // Pumps until `same` holds for every player's copy; false after a second of game time.
@@ -115,10 +124,7 @@ class PropertySyncScenario : public ::testing::Test {
 };
 
 TEST_F(PropertySyncScenario, AChangeOnAnyPlayerReachesTheOtherTwo) {
-  JoinPlayer();
-  JoinPlayer();
-  JoinPlayer();
-  Spawn();
+  ThreePlayersShareTheObject();
 
   struct Row {
     const char* what;
@@ -151,13 +157,7 @@ TEST_F(PropertySyncScenario, AChangeOnAnyPlayerReachesTheOtherTwo) {
 }
 
 TEST_F(PropertySyncScenario, PlayersWritingAtOnceEndOnOneValueEverywhere) {
-  JoinPlayer();
-  JoinPlayer();
-  JoinPlayer();
-  Spawn();
-  net::LinkConditions slow;
-  slow.latency = 0.05;
-  world.listener().SetConditions(slow);
+  ThreePlayersShareTheObject(0.05);
 
   for (int round = 1; round <= 3; ++round) {
     SCOPED_TRACE(round);
@@ -201,13 +201,7 @@ TEST_F(PropertySyncScenario, ALateJoinerStartsFromTheRoomAndTakesPartAtOnce) {
 }
 
 TEST_F(PropertySyncScenario, ClearingATextToNullNeitherRepeatsNorUndoesOtherPlayersTexts) {
-  JoinPlayer();
-  JoinPlayer();
-  JoinPlayer();
-  Spawn();
-  net::LinkConditions slow;
-  slow.latency = 0.05;
-  world.listener().SetConditions(slow);
+  ThreePlayersShareTheObject(0.05);
   const RealtimeStringModel& clearer =
       *CopyOf(*players[1], object)->GetComponent<RealtimeStringSync>()->model();
 
