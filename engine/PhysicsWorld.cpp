@@ -1,11 +1,814 @@
 #include "engine/PhysicsWorld.h"
 
+#include <btBulletDynamicsCommon.h>
+
+#include <algorithm>
+#include <cassert>
+#include <cmath>
+#include <exception>
+#include <string>
+
+#include "engine/Collider.h"
+#include "engine/Collision.h"
+#include "engine/Engine.h"
+#include "engine/GameObject.h"
+#include "engine/Rigidbody.h"
+
+// The headers must match the single-precision libraries we link.
+static_assert(sizeof(btScalar) == sizeof(float));
+
 namespace arena {
 
-PhysicsWorld::PhysicsWorld(Engine& engine) : engine_(engine) {}
-PhysicsWorld::~PhysicsWorld() = default;
-void PhysicsWorld::Step(float) {
-  (void)engine_;
+namespace {
+
+// Two solid colliders count as touching up to this gap, so a body resting on the floor keeps
+// reporting while the solver lets it hover a hair above it. Triggers need a real overlap.
+constexpr float kContactOffset = 0.01f;
+constexpr float kMaxRayLength = 1e5f;
+
+// What a Bullet object stands for, in its user index; the user pointer is the component.
+constexpr int kColliderObject = 1;
+constexpr int kBodyObject = 2;
+
+btVector3 ToBt(const Vector3& v) {
+  return {v.x, v.y, v.z};
+}
+btTransform ToBt(const Vector3& p, const Quaternion& q) {
+  return btTransform(btQuaternion(q.x, q.y, q.z, q.w), ToBt(p));
+}
+Vector3 FromBt(const btVector3& v) {
+  return {v.x(), v.y(), v.z()};
+}
+Quaternion FromBt(const btQuaternion& q) {
+  return {q.x(), q.y(), q.z(), q.w()};
+}
+
+// Scale of the object in the world, ignoring the shear a rotated parent would add.
+Vector3 WorldScale(const GameObject& object) {
+  Vector3 s = Vector3::One();
+  for (const GameObject* o = &object; o != nullptr; o = o->parent()) {
+    const Vector3& l = o->transform().localScale();
+    s = {s.x * std::abs(l.x), s.y * std::abs(l.y), s.z * std::abs(l.z)};
+  }
+  return s;
+}
+
+bool IsWithin(const GameObject& object, const GameObject& root) {
+  for (const GameObject* o = &object; o != nullptr; o = o->parent()) {
+    if (o == &root) return true;
+  }
+  return false;
+}
+
+bool PendingDestroy(const GameObject& object) {
+  for (const GameObject* o = &object; o != nullptr; o = o->parent()) {
+    if (o->IsPendingDestroy()) return true;
+  }
+  return false;
+}
+
+float AabbVolume(const btCollisionShape& shape) {
+  btVector3 lo, hi;
+  shape.getAabb(btTransform::getIdentity(), lo, hi);
+  btVector3 d = hi - lo;
+  return d.x() * d.y() * d.z();
+}
+
+enum class Motion { Static, Kinematic, Dynamic };
+
+struct Pose {
+  Vector3 position;
+  Quaternion rotation;
+};
+
+// Pose of a collider in its body's object frame (unscaled), the collider's centre included.
+Pose LocalPose(const Collider& c, const Vector3& bodyPos, const Quaternion& toLocal) {
+  return {toLocal * (c.transform().TransformPoint(c.center) - bodyPos),
+          (toLocal * c.transform().rotation()).Normalized()};
+}
+
+// Signed distance from `c` to a box of half extents `h` centred on the origin, with the nearest
+// box point and the outward normal there.
+btScalar BoxDistance(const btVector3& c, const btVector3& h, btVector3& onBox, btVector3& normal) {
+  btVector3 q(btClamped(c.x(), -h.x(), h.x()), btClamped(c.y(), -h.y(), h.y()),
+              btClamped(c.z(), -h.z(), h.z()));
+  btVector3 d = c - q;
+  btScalar len = d.length();
+  if (len > SIMD_EPSILON) {
+    onBox = q;
+    normal = d / len;
+    return len;
+  }
+  // Inside: leave through the nearest face.
+  int axis = 0;
+  btScalar best = h.x() - btFabs(c.x());
+  for (int i = 1; i < 3; ++i) {
+    btScalar depth = h[i] - btFabs(c[i]);
+    if (depth < best) {
+      best = depth;
+      axis = i;
+    }
+  }
+  normal.setZero();
+  normal[axis] = c[axis] >= 0 ? 1 : -1;
+  onBox = c;
+  onBox[axis] = normal[axis] * h[axis];
+  return -best;
+}
+
+// Sphere or capsule against box in closed form. Bullet's general convex test loses precision
+// against large boxes such as an arena floor, and an avatar running on one would sink through it
+// for steps at a time. Contacts: each end of the round shape's core segment (a point for a
+// sphere) and the core point nearest the box.
+class RoundBoxAlgorithm : public btActivatingCollisionAlgorithm {
+ public:
+  RoundBoxAlgorithm(const btCollisionAlgorithmConstructionInfo& ci,
+                    const btCollisionObjectWrapper* w0, const btCollisionObjectWrapper* w1,
+                    bool swapped)
+      : btActivatingCollisionAlgorithm(ci, w0, w1), swapped_(swapped) {
+    const btCollisionObject* round = (swapped ? w1 : w0)->getCollisionObject();
+    const btCollisionObject* box = (swapped ? w0 : w1)->getCollisionObject();
+    // The round shape is always the manifold's first body: reported normals point from the box.
+    manifold_ = m_dispatcher->getNewManifold(round, box);
+  }
+  ~RoundBoxAlgorithm() override { m_dispatcher->releaseManifold(manifold_); }
+
+  void processCollision(const btCollisionObjectWrapper* w0, const btCollisionObjectWrapper* w1,
+                        const btDispatcherInfo&, btManifoldResult* out) override {
+    const btCollisionObjectWrapper* roundWrap = swapped_ ? w1 : w0;
+    const btCollisionObjectWrapper* boxWrap = swapped_ ? w0 : w1;
+    auto* box = static_cast<const btBoxShape*>(boxWrap->getCollisionShape());
+    out->setPersistentManifold(manifold_);
+    const btTransform& boxPose = boxWrap->getWorldTransform();
+    btTransform toBox = boxPose.inverseTimes(roundWrap->getWorldTransform());
+    btVector3 half(0, 0, 0);
+    btScalar radius;
+    const btCollisionShape* round = roundWrap->getCollisionShape();
+    if (round->getShapeType() == CAPSULE_SHAPE_PROXYTYPE) {
+      auto* capsule = static_cast<const btCapsuleShape*>(round);
+      half[capsule->getUpAxis()] = capsule->getHalfHeight();
+      radius = capsule->getRadius();
+    } else {
+      radius = static_cast<const btSphereShape*>(round)->getRadius();
+    }
+    btVector3 a = toBox(-half), b = toBox(half);
+    btVector3 extents = box->getHalfExtentsWithMargin();
+    btScalar reach =
+        manifold_->getContactBreakingThreshold() + out->m_closestPointDistanceThreshold;
+
+    auto distanceAt = [&](btScalar t) {
+      btVector3 onBox, normal;
+      return BoxDistance(a.lerp(b, t), extents, onBox, normal);
+    };
+    auto contactAt = [&](btScalar t) {
+      btVector3 onBox, normal;
+      btScalar depth = BoxDistance(a.lerp(b, t), extents, onBox, normal) - radius;
+      if (depth < reach) out->addContactPoint(boxPose.getBasis() * normal, boxPose(onBox), depth);
+    };
+    contactAt(0);
+    if (a == b) {
+      out->refreshContactPoints();
+      return;
+    }
+    contactAt(1);
+    // The signed distance to a box is convex along the core: a golden-section search finds its
+    // lowest point.
+    constexpr btScalar kInvPhi = 0.6180339887f;
+    btScalar lo = 0, hi = 1;
+    btScalar x1 = hi - kInvPhi, x2 = lo + kInvPhi;
+    btScalar f1 = distanceAt(x1), f2 = distanceAt(x2);
+    for (int i = 0; i < 24; ++i) {
+      if (f1 < f2) {
+        hi = x2;
+        x2 = x1;
+        f2 = f1;
+        x1 = hi - kInvPhi * (hi - lo);
+        f1 = distanceAt(x1);
+      } else {
+        lo = x1;
+        x1 = x2;
+        f1 = f2;
+        x2 = lo + kInvPhi * (hi - lo);
+        f2 = distanceAt(x2);
+      }
+    }
+    btScalar t = (lo + hi) / 2;
+    if (t > 0.01f && t < 0.99f) contactAt(t);
+    out->refreshContactPoints();
+  }
+
+  btScalar calculateTimeOfImpact(btCollisionObject*, btCollisionObject*, const btDispatcherInfo&,
+                                 btManifoldResult*) override {
+    return 1;
+  }
+
+  void getAllContactManifolds(btManifoldArray& manifolds) override {
+    manifolds.push_back(manifold_);
+  }
+
+  struct CreateFunc : btCollisionAlgorithmCreateFunc {
+    explicit CreateFunc(bool swapped) { m_swapped = swapped; }
+    btCollisionAlgorithm* CreateCollisionAlgorithm(btCollisionAlgorithmConstructionInfo& ci,
+                                                   const btCollisionObjectWrapper* w0,
+                                                   const btCollisionObjectWrapper* w1) override {
+      void* mem = ci.m_dispatcher1->allocateCollisionAlgorithm(sizeof(RoundBoxAlgorithm));
+      return new (mem) RoundBoxAlgorithm(ci, w0, w1, m_swapped);
+    }
+  };
+
+ private:
+  bool swapped_;
+  btPersistentManifold* manifold_;
+};
+
+}  // namespace
+
+struct PhysicsWorld::Bullet {
+  struct ProxyInfo {
+    const Rigidbody* owner;  // the body the object belongs to, if any
+    Motion motion;
+    bool trigger;
+    bool inert;  // a body without solid colliders: a point that touches nothing
+  };
+
+  static ProxyInfo Info(const btCollisionObject& o) {
+    if (o.getUserIndex() == kBodyObject) {
+      auto* rb = static_cast<const Rigidbody*>(o.getUserPointer());
+      return {rb, rb->builtKinematic_ ? Motion::Kinematic : Motion::Dynamic, false,
+              rb->solids_.empty()};
+    }
+    auto* c = static_cast<const Collider*>(o.getUserPointer());
+    const Rigidbody* rb = c->body_;
+    Motion m = rb == nullptr ? Motion::Static
+                             : (rb->builtKinematic_ ? Motion::Kinematic : Motion::Dynamic);
+    return {rb, m, c->builtTrigger_, false};
+  }
+
+  // Which pairs take part: one side must have a body; solid pairs need a dynamic side; the
+  // parts of one body never meet each other.
+  static bool Interacts(const btCollisionObject& a, const btCollisionObject& b) {
+    ProxyInfo x = Info(a), y = Info(b);
+    if (x.inert || y.inert) return false;
+    if (x.owner != nullptr && x.owner == y.owner) return false;
+    if (x.motion == Motion::Static && y.motion == Motion::Static) return false;
+    return x.trigger || y.trigger || x.motion == Motion::Dynamic || y.motion == Motion::Dynamic;
+  }
+
+  // The collider behind a contact or ray hit; `child` is the compound child index of a body.
+  static Collider* ColliderOf(const btCollisionObject& o, int child) {
+    if (o.getUserIndex() == kColliderObject) {
+      return static_cast<Collider*>(o.getUserPointer());
+    }
+    const auto& solids = static_cast<const Rigidbody*>(o.getUserPointer())->solids_;
+    if (solids.size() == 1) return solids[0];
+    if (child >= 0 && child < static_cast<int>(solids.size())) return solids[child];
+    return nullptr;
+  }
+
+  // Takes a registered collider or body out of its list; the last one fills the gap.
+  template <class T>
+  static void SwapRemove(std::vector<T*>& list, T& item) {
+    T* last = list.back();
+    list[item.worldIndex_] = last;
+    last->worldIndex_ = item.worldIndex_;
+    list.pop_back();
+  }
+
+  struct Filter : btOverlapFilterCallback {
+    bool needBroadphaseCollision(btBroadphaseProxy* a, btBroadphaseProxy* b) const override {
+      return Interacts(*static_cast<const btCollisionObject*>(a->m_clientObject),
+                       *static_cast<const btCollisionObject*>(b->m_clientObject));
+    }
+  };
+
+  struct RayCallback : btCollisionWorld::ClosestRayResultCallback {
+    RayCallback(const btVector3& from, const btVector3& to, bool triggers)
+        : ClosestRayResultCallback(from, to), hitTriggers(triggers) {}
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+      ProxyInfo info = Info(*static_cast<const btCollisionObject*>(proxy->m_clientObject));
+      return !info.inert && (hitTriggers || !info.trigger);
+    }
+    btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorld) override {
+      // Only ever called with a nearer hit than the last one.
+      child = r.m_localShapeInfo != nullptr ? r.m_localShapeInfo->m_triangleIndex : -1;
+      return ClosestRayResultCallback::addSingleResult(r, normalInWorld);
+    }
+    bool hitTriggers;
+    int child = -1;
+  };
+
+  Bullet() : dispatcher(&config), world(&dispatcher, &broadphase, &solver, &config) {
+    for (int round : {CAPSULE_SHAPE_PROXYTYPE, SPHERE_SHAPE_PROXYTYPE}) {
+      dispatcher.registerCollisionCreateFunc(round, BOX_SHAPE_PROXYTYPE, &roundBox);
+      dispatcher.registerCollisionCreateFunc(BOX_SHAPE_PROXYTYPE, round, &boxRound);
+    }
+    world.getPairCache()->setOverlapFilterCallback(&filter);
+    world.setGravity(btVector3(0, 0, 0));
+  }
+
+  RoundBoxAlgorithm::CreateFunc roundBox{false};
+  RoundBoxAlgorithm::CreateFunc boxRound{true};
+  btDefaultCollisionConfiguration config;
+  btCollisionDispatcher dispatcher;
+  btDbvtBroadphase broadphase;
+  btSequentialImpulseConstraintSolver solver;
+  btDiscreteDynamicsWorld world;
+  Filter filter;
+  // Shapes of detached solid colliders: a body's shape may point at them until its rebuild.
+  std::vector<std::unique_ptr<btCollisionShape>> retired;
+};
+
+struct PhysicsWorld::Event {
+  enum Kind { Enter, Stay, Contact };
+  Kind kind;
+  Ref<Collider> self;
+  Ref<Collider> other;
+  std::uint64_t selfId;
+  std::uint64_t otherId;
+  Collision collision;  // Contact only
+};
+
+PhysicsWorld::PhysicsWorld(Engine& engine) : engine_(engine), bt_(std::make_unique<Bullet>()) {}
+
+PhysicsWorld::~PhysicsWorld() {
+  while (!colliders_.empty()) Unregister(*colliders_.back());
+  while (!bodies_.empty()) Unregister(*bodies_.back());
+}
+
+// ---------------------------------------------------------------- membership
+
+void PhysicsWorld::Register(Collider& c) {
+  assert(c.world_ == nullptr);
+  c.world_ = this;
+  c.worldIndex_ = colliders_.size();
+  colliders_.push_back(&c);
+  c.physicsId_ = nextPhysicsId_++;
+  c.resolved_ = false;
+  c.body_ = nullptr;
+}
+
+void PhysicsWorld::Unregister(Collider& c) {
+  assert(c.world_ == this);
+  Detach(c);
+  ForgetPairs(c.physicsId_);
+  Bullet::SwapRemove(colliders_, c);
+  c.world_ = nullptr;
+  c.body_ = nullptr;
+  c.shape_.reset();
+}
+
+void PhysicsWorld::Register(Rigidbody& b) {
+  assert(b.world_ == nullptr);
+  b.world_ = this;
+  b.worldIndex_ = bodies_.size();
+  bodies_.push_back(&b);
+  b.built_ = false;
+  b.solids_.clear();
+  // Colliders below it belonged to a parent's body or were static until now.
+  for (Collider* c : colliders_) {
+    if (IsWithin(c->gameObject(), b.gameObject())) c->resolved_ = false;
+  }
+}
+
+void PhysicsWorld::Unregister(Rigidbody& b) {
+  assert(b.world_ == this);
+  for (Collider* c : colliders_) {
+    if (c->body_ == &b) {
+      Detach(*c);
+      c->body_ = nullptr;
+    }
+  }
+  b.solids_.clear();
+  if (b.body_->isInWorld()) bt_->world.removeRigidBody(b.body_.get());
+  b.body_->clearForces();  // a force added before disabling does not wait for the next enable
+  Bullet::SwapRemove(bodies_, b);
+  b.world_ = nullptr;
+  b.built_ = false;
+}
+
+Rigidbody* PhysicsWorld::FindBody(const Collider& c) const {
+  for (const GameObject* o = &c.gameObject(); o != nullptr; o = o->parent()) {
+    for (const auto& comp : o->components()) {
+      auto* rb = dynamic_cast<Rigidbody*>(comp.get());
+      if (rb != nullptr && rb->world_ == this) return rb;
+    }
+  }
+  return nullptr;
+}
+
+void PhysicsWorld::ForgetPairs(std::uint64_t id) {
+  std::erase_if(triggerPairs_, [id](const auto& p) { return p.first == id || p.second == id; });
+}
+
+// Takes the collider out of Bullet; its next Resolve puts it back.
+void PhysicsWorld::Detach(Collider& c) {
+  if (c.object_ != nullptr) {
+    bt_->world.removeCollisionObject(c.object_.get());
+    c.object_.reset();
+  }
+  if (c.childIndex_ >= 0) {
+    if (c.body_ != nullptr) {
+      std::erase(c.body_->solids_, &c);
+      c.body_->built_ = false;
+    }
+    bt_->retired.push_back(std::move(c.shape_));
+    c.childIndex_ = -1;
+  }
+  c.resolved_ = false;
+}
+
+void PhysicsWorld::Resolve(Collider& c) {
+  Detach(c);
+  Vector3 scale = WorldScale(c.gameObject());
+  Collider::ShapeKey key = c.shapeKey();
+  if (c.shape_ == nullptr || key != c.builtKey_ || scale != c.builtScale_) {
+    c.shape_ = c.MakeShape(scale);
+    c.shape_->setUserPointer(&c);
+    c.builtKey_ = key;
+    c.builtScale_ = scale;
+  }
+  Rigidbody* rb = FindBody(c);
+  c.body_ = rb;
+  c.builtTrigger_ = c.isTrigger;
+  c.resolved_ = true;
+  if (rb != nullptr && !c.isTrigger) {
+    c.childIndex_ = static_cast<int>(rb->solids_.size());
+    rb->solids_.push_back(&c);
+    rb->built_ = false;
+    return;
+  }
+  auto object = std::make_unique<btCollisionObject>();
+  object->setCollisionShape(c.shape_.get());
+  int flags =
+      rb != nullptr ? btCollisionObject::CF_KINEMATIC_OBJECT : btCollisionObject::CF_STATIC_OBJECT;
+  if (c.isTrigger) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
+  object->setCollisionFlags(flags);
+  object->setUserIndex(kColliderObject);
+  object->setUserPointer(&c);
+  // Asleep objects are skipped by the narrow phase; triggers must see resting bodies too.
+  object->forceActivationState(DISABLE_DEACTIVATION);
+  c.lastPosition_ = c.transform().TransformPoint(c.center);
+  c.lastRotation_ = c.transform().rotation();
+  object->setWorldTransform(ToBt(c.lastPosition_, c.lastRotation_));
+  // The overlap filter decides every pair, so the group and mask let everything through.
+  bt_->world.addCollisionObject(object.get(), btBroadphaseProxy::DefaultFilter,
+                                btBroadphaseProxy::AllFilter);
+  c.object_ = std::move(object);
+}
+
+void PhysicsWorld::ApplyMass(Rigidbody& b) {
+  btRigidBody& rb = *b.body_;
+  float m = b.EffectiveMass();
+  btVector3 inertia(0, 0, 0);
+  if (b.builtKinematic_) {
+    rb.setMassProps(0, inertia);
+  } else {
+    rb.getCollisionShape()->calculateLocalInertia(m, inertia);
+    rb.setMassProps(m, inertia);
+  }
+  rb.updateInertiaTensor();
+  b.builtMass_ = m;
+  // Bullet marks a massless body static; a kinematic one must stay kinematic.
+  int flags = rb.getCollisionFlags() &
+              ~(btCollisionObject::CF_STATIC_OBJECT | btCollisionObject::CF_KINEMATIC_OBJECT);
+  if (b.builtKinematic_) flags |= btCollisionObject::CF_KINEMATIC_OBJECT;
+  rb.setCollisionFlags(flags);
+}
+
+// Remakes the body's shape from its solid colliders and puts it (back) into Bullet. A single
+// collider is the body's shape itself: Bullet's compound drops the contact of a child resting
+// exactly on a surface for a step now and then, which a walking avatar would feel.
+void PhysicsWorld::Rebuild(Rigidbody& b) {
+  btRigidBody& rb = *b.body_;
+  if (rb.isInWorld()) bt_->world.removeRigidBody(&rb);
+
+  Vector3 bodyPos = b.transform().position();
+  Quaternion bodyRot = b.transform().rotation();
+  Quaternion toLocal = bodyRot.Inverse();
+  std::size_t n = b.solids_.size();
+  std::vector<Pose> poses;
+  for (std::size_t i = 0; i < n; ++i) {
+    Collider& c = *b.solids_[i];
+    poses.push_back(LocalPose(c, bodyPos, toLocal));
+    c.childIndex_ = static_cast<int>(i);
+    c.lastPosition_ = poses[i].position;
+    c.lastRotation_ = poses[i].rotation;
+  }
+  b.compound_.reset();
+  if (n == 0) {
+    b.offsetPosition_ = Vector3::Zero();
+    b.offsetRotation_ = Quaternion::Identity();
+    rb.setCollisionShape(b.pointShape_.get());
+  } else if (n == 1) {
+    b.offsetPosition_ = poses[0].position;
+    b.offsetRotation_ = poses[0].rotation;
+    rb.setCollisionShape(b.solids_[0]->shape_.get());
+  } else {
+    // The centre of mass as if every part were equally dense, by the volume of its box.
+    Vector3 weighted;
+    float volume = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+      float v = AabbVolume(*b.solids_[i]->shape_);
+      weighted += poses[i].position * v;
+      volume += v;
+    }
+    b.offsetPosition_ = volume > 0 ? weighted / volume : Vector3::Zero();
+    b.offsetRotation_ = Quaternion::Identity();
+    b.compound_ = std::make_unique<btCompoundShape>(true, static_cast<int>(n));
+    for (std::size_t i = 0; i < n; ++i) {
+      b.compound_->addChildShape(ToBt(poses[i].position - b.offsetPosition_, poses[i].rotation),
+                                 b.solids_[i]->shape_.get());
+    }
+    rb.setCollisionShape(b.compound_.get());
+  }
+
+  bool wasKinematic = b.builtKinematic_;
+  b.builtKinematic_ = b.isKinematic;
+  ApplyMass(b);
+  int flags = rb.getCollisionFlags() & ~btCollisionObject::CF_NO_CONTACT_RESPONSE;
+  if (n == 0) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
+  rb.setCollisionFlags(flags);
+  if (wasKinematic != b.builtKinematic_) {
+    // A kinematic body's velocity is only the motion of its transform: not worth keeping.
+    rb.setLinearVelocity(btVector3(0, 0, 0));
+    rb.setAngularVelocity(btVector3(0, 0, 0));
+  }
+  PlaceBody(b, bodyPos, bodyRot, true);
+
+  // Fast avatars (a sprint reaches hundreds of m/s) would pass through walls in one step.
+  float ccd = 0;
+  if (n > 0 && !b.builtKinematic_) {
+    btVector3 lo, hi;
+    rb.getCollisionShape()->getAabb(btTransform::getIdentity(), lo, hi);
+    btVector3 d = hi - lo;
+    ccd = 0.5f * std::min({d.x(), d.y(), d.z()});
+  }
+  rb.setCcdMotionThreshold(ccd);
+  rb.setCcdSweptSphereRadius(0.9f * ccd);
+
+  rb.setUserIndex(kBodyObject);
+  rb.setUserPointer(&b);
+  bt_->world.addRigidBody(&rb, btBroadphaseProxy::DefaultFilter, btBroadphaseProxy::AllFilter);
+  rb.forceActivationState(DISABLE_DEACTIVATION);
+  b.built_ = true;
+}
+
+// Puts the Bullet body where the object is; `teleport` also resets the motion Bullet derives
+// a kinematic body's velocity from.
+void PhysicsWorld::PlaceBody(Rigidbody& b, const Vector3& position, const Quaternion& rotation,
+                             bool teleport) {
+  btTransform pose = ToBt(position + rotation * b.offsetPosition_, rotation * b.offsetRotation_);
+  b.body_->setWorldTransform(pose);
+  if (teleport) b.body_->setInterpolationWorldTransform(pose);
+  b.lastPosition_ = position;
+  b.lastRotation_ = rotation;
+}
+
+// ---------------------------------------------------------------- per-step sync
+
+void PhysicsWorld::Sync() {
+  for (Rigidbody* b : bodies_) {
+    if (b->built_ && b->isKinematic != b->builtKinematic_) {
+      // Every attached collider changes how it meets others: make them all again.
+      for (Collider* c : colliders_) {
+        if (c->body_ == b) c->resolved_ = false;
+      }
+      b->built_ = false;
+    }
+  }
+  for (Collider* c : colliders_) {
+    if (c->resolved_ && c->isTrigger == c->builtTrigger_ && c->shapeKey() == c->builtKey_ &&
+        WorldScale(c->gameObject()) == c->builtScale_) {
+      continue;
+    }
+    Resolve(*c);
+  }
+  for (Rigidbody* b : bodies_) {
+    if (!b->built_) Rebuild(*b);
+    SyncBody(*b);
+  }
+  for (Collider* c : colliders_) SyncCollider(*c);
+  bt_->retired.clear();
+}
+
+void PhysicsWorld::SyncBody(Rigidbody& b) {
+  btRigidBody& rb = *b.body_;
+  if (!b.builtKinematic_ && b.EffectiveMass() != b.builtMass_) ApplyMass(b);
+  btVector3 g = b.useGravity && !b.builtKinematic_ ? ToBt(gravity_) : btVector3(0, 0, 0);
+  if (rb.getGravity() != g) rb.setGravity(g);
+  btVector3 factor = ToBt(b.AngularFactor());
+  if (rb.getAngularFactor() != factor) rb.setAngularFactor(factor);
+  rb.setAngularVelocity(rb.getAngularVelocity() * factor);
+
+  Vector3 bodyPos = b.transform().position();
+  Quaternion bodyRot = b.transform().rotation();
+  // Game code may move a child collider or change a centre within the body.
+  Quaternion toLocal = bodyRot.Inverse();
+  bool moved = bodyPos != b.lastPosition_ || bodyRot != b.lastRotation_;
+  for (std::size_t i = 0; i < b.solids_.size(); ++i) {
+    Collider& c = *b.solids_[i];
+    Pose local = LocalPose(c, bodyPos, toLocal);
+    if (local.position == c.lastPosition_ && local.rotation == c.lastRotation_) continue;
+    c.lastPosition_ = local.position;
+    c.lastRotation_ = local.rotation;
+    if (b.compound_ != nullptr) {
+      b.compound_->updateChildTransform(static_cast<int>(i),
+                                        ToBt(local.position - b.offsetPosition_, local.rotation));
+    } else {
+      b.offsetPosition_ = local.position;
+      b.offsetRotation_ = local.rotation;
+      moved = true;
+    }
+  }
+  // Moved by game code: a teleport for a dynamic body, the next pose for a kinematic one
+  // (Bullet derives its velocity from the move).
+  if (moved) PlaceBody(b, bodyPos, bodyRot, !b.builtKinematic_);
+}
+
+void PhysicsWorld::SyncCollider(Collider& c) {
+  if (c.object_ == nullptr) return;
+  Vector3 p = c.transform().TransformPoint(c.center);
+  Quaternion q = c.transform().rotation();
+  if (p == c.lastPosition_ && q == c.lastRotation_) return;
+  c.object_->setWorldTransform(ToBt(p, q));
+  c.lastPosition_ = p;
+  c.lastRotation_ = q;
+}
+
+void PhysicsWorld::WriteBack() {
+  for (Rigidbody* b : bodies_) {
+    if (!b->built_ || b->builtKinematic_) continue;
+    const btTransform& t = b->body_->getWorldTransform();
+    Quaternion q = (FromBt(t.getRotation()) * b->offsetRotation_.Inverse()).Normalized();
+    Transform& tr = b->transform();
+    tr.SetPosition(FromBt(t.getOrigin()) - q * b->offsetPosition_);
+    tr.SetRotation(q);
+    // Read back, so only a later move by game code differs from what the body knows.
+    b->lastPosition_ = tr.position();
+    b->lastRotation_ = tr.rotation();
+  }
+}
+
+// ---------------------------------------------------------------- stepping and callbacks
+
+void PhysicsWorld::Step(float dt) {
+  if (!(dt > 0)) return;
+  Sync();
+  for (Rigidbody* b : bodies_) {
+    if (b->builtKinematic_) continue;
+    btRigidBody& rb = *b->body_;
+    if (b->drag > 0) rb.setLinearVelocity(rb.getLinearVelocity() / (1 + dt * b->drag));
+    if (b->angularDrag > 0)
+      rb.setAngularVelocity(rb.getAngularVelocity() / (1 + dt * b->angularDrag));
+  }
+  bt_->world.stepSimulation(dt, 0, dt);
+  WriteBack();
+  CollectAndDispatch();
+}
+
+void PhysicsWorld::CollectAndDispatch() {
+  struct Touch {
+    Collider* a;  // the smaller physics id
+    Collider* b;
+    ContactPoint point;  // as seen from a
+  };
+  std::vector<Touch> touches;
+  btCollisionDispatcher& d = bt_->dispatcher;
+  for (int i = 0, n = d.getNumManifolds(); i < n; ++i) {
+    const btPersistentManifold* m = d.getManifoldByIndexInternal(i);
+    for (int j = 0, np = m->getNumContacts(); j < np; ++j) {
+      const btManifoldPoint& pt = m->getContactPoint(j);
+      Collider* a = Bullet::ColliderOf(*m->getBody0(), pt.m_index0);
+      Collider* b = Bullet::ColliderOf(*m->getBody1(), pt.m_index1);
+      if (a == nullptr || b == nullptr || a == b) continue;
+      bool trigger = a->builtTrigger_ || b->builtTrigger_;
+      float sep = pt.getDistance();
+      if (sep > (trigger ? 0.0f : kContactOffset)) continue;
+      // Bullet's normal points from b's surface towards a.
+      ContactPoint cp{(FromBt(pt.getPositionWorldOnA()) + FromBt(pt.getPositionWorldOnB())) * 0.5f,
+                      FromBt(pt.m_normalWorldOnB), sep};
+      if (a->physicsId_ > b->physicsId_) {
+        std::swap(a, b);
+        cp.normal = -cp.normal;
+      }
+      touches.push_back({a, b, cp});
+    }
+  }
+  // Sorted by pair, so the hooks run in the same order on every run.
+  std::stable_sort(touches.begin(), touches.end(), [](const Touch& x, const Touch& y) {
+    if (x.a->physicsId_ != y.a->physicsId_) return x.a->physicsId_ < y.a->physicsId_;
+    return x.b->physicsId_ < y.b->physicsId_;
+  });
+
+  auto velocityOf = [](const Collider& c) {
+    const Rigidbody* rb = c.body_;
+    return rb != nullptr && rb->built_ ? FromBt(rb->body_->getLinearVelocity()) : Vector3::Zero();
+  };
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> overlapping;
+  std::vector<Event> enters, stays, contacts;
+  for (std::size_t i = 0; i < touches.size();) {
+    std::size_t end = i;
+    while (end < touches.size() && touches[end].a == touches[i].a &&
+           touches[end].b == touches[i].b) {
+      ++end;
+    }
+    Collider& a = *touches[i].a;
+    Collider& b = *touches[i].b;
+    if (a.builtTrigger_ || b.builtTrigger_) {
+      std::pair key{a.physicsId_, b.physicsId_};
+      overlapping.push_back(key);
+      if (!std::binary_search(triggerPairs_.begin(), triggerPairs_.end(), key)) {
+        enters.push_back({Event::Enter, a, b, a.physicsId_, b.physicsId_, {}});
+        enters.push_back({Event::Enter, b, a, b.physicsId_, a.physicsId_, {}});
+      }
+      stays.push_back({Event::Stay, a, b, a.physicsId_, b.physicsId_, {}});
+      stays.push_back({Event::Stay, b, a, b.physicsId_, a.physicsId_, {}});
+    } else {
+      Collision toA{&a, &b, &b.gameObject(), b.body_, {}, velocityOf(a) - velocityOf(b)};
+      Collision toB{&b, &a, &a.gameObject(), a.body_, {}, -toA.relativeVelocity};
+      for (std::size_t k = i; k < end; ++k) {
+        ContactPoint p = touches[k].point;
+        toA.contacts.push_back(p);
+        p.normal = -p.normal;
+        toB.contacts.push_back(p);
+      }
+      contacts.push_back({Event::Contact, a, b, a.physicsId_, b.physicsId_, std::move(toA)});
+      contacts.push_back({Event::Contact, b, a, b.physicsId_, a.physicsId_, std::move(toB)});
+    }
+    i = end;
+  }
+  triggerPairs_ = std::move(overlapping);
+
+  for (const Event& e : enters) Deliver(e);
+  for (const Event& e : stays) Deliver(e);
+  for (const Event& e : contacts) Deliver(e);
+}
+
+// Hooks may destroy objects, disable colliders or add components: every call checks again that
+// both colliders still take part and that the receiver is live.
+void PhysicsWorld::Deliver(const Event& e) {
+  auto takesPart = [this](const Ref<Collider>& ref, std::uint64_t id) {
+    const Collider* c = ref.get();
+    return c != nullptr && c->world_ == this && c->physicsId_ == id;
+  };
+  if (!takesPart(e.self, e.selfId) || !takesPart(e.other, e.otherId)) return;
+  GameObject* receivers[2] = {&e.self->gameObject(), nullptr};
+  if (Rigidbody* rb = e.self->body_; rb != nullptr && &rb->gameObject() != receivers[0]) {
+    receivers[1] = &rb->gameObject();
+  }
+  std::vector<Ref<Component>> snapshot;
+  for (GameObject* receiver : receivers) {
+    if (receiver == nullptr) continue;
+    snapshot.clear();
+    for (const auto& comp : receiver->components()) snapshot.emplace_back(comp.get());
+    for (const Ref<Component>& ref : snapshot) {
+      Component* comp = ref.get();
+      if (comp == nullptr || !comp->isActiveAndEnabled() || PendingDestroy(comp->gameObject())) {
+        continue;
+      }
+      if (!takesPart(e.self, e.selfId) || !takesPart(e.other, e.otherId)) return;
+      // Like every hook, a throwing one is logged and ends only its own call.
+      const char* hook = "OnCollisionStay";
+      try {
+        switch (e.kind) {
+          case Event::Enter:
+            hook = "OnTriggerEnter";
+            comp->OnTriggerEnter(*e.other);
+            break;
+          case Event::Stay:
+            hook = "OnTriggerStay";
+            comp->OnTriggerStay(*e.other);
+            break;
+          case Event::Contact:
+            comp->OnCollisionStay(e.collision);
+            break;
+        }
+      } catch (const std::exception& ex) {
+        engine_.log().Exception(std::string(hook) + ": " + ex.what());
+      } catch (...) {
+        engine_.log().Exception(std::string(hook) + ": unknown exception");
+      }
+    }
+  }
+}
+
+// ---------------------------------------------------------------- queries
+
+std::optional<RaycastHit> PhysicsWorld::Raycast(const Vector3& origin, const Vector3& direction,
+                                                float maxDistance, bool hitTriggers) {
+  Vector3 dir = direction.Normalized();
+  if (dir == Vector3::Zero() || !(maxDistance > 0)) return std::nullopt;
+  float length = std::min(maxDistance, kMaxRayLength);
+  Sync();
+  bt_->world.updateAabbs();
+  btVector3 from = ToBt(origin), to = ToBt(origin + dir * length);
+  Bullet::RayCallback cb(from, to, hitTriggers);
+  bt_->world.rayTest(from, to, cb);
+  if (!cb.hasHit()) return std::nullopt;
+  Collider* c = Bullet::ColliderOf(*cb.m_collisionObject, cb.child);
+  if (c == nullptr) return std::nullopt;
+  return RaycastHit{c, FromBt(cb.m_hitPointWorld), FromBt(cb.m_hitNormalWorld).Normalized(),
+                    cb.m_closestHitFraction * length};
 }
 
 }  // namespace arena

@@ -65,34 +65,15 @@ struct PropertyInfo {
 // The properties one component class publishes. Built once per class, read by name.
 class PropertyTable {
  public:
-  // Publishes a property through a getter and a setter of the component class C.
+  // Publishes a property through a getter and a setter of the component class C; the setter
+  // takes T by value or by const reference.
   template <class C, class T>
   PropertyTable& Add(std::string name, T (C::*getter)() const, void (C::*setter)(T)) {
-    Insert(PropertyInfo{
-        std::move(name), ValueTypeOf<std::decay_t<T>>(),
-        [getter](const Component& c) {
-          return PropertyValue((static_cast<const C&>(c).*getter)());
-        },
-        setter == nullptr
-            ? std::function<void(Component&, const PropertyValue&)>{}
-            : [setter](Component& c,
-                       const PropertyValue&
-                           v) { (static_cast<C&>(c).*setter)(std::get<std::decay_t<T>>(v)); }});
-    return *this;
+    return AddAccessors<C, T>(std::move(name), getter, setter);
   }
   template <class C, class T>
   PropertyTable& Add(std::string name, T (C::*getter)() const, void (C::*setter)(const T&)) {
-    Insert(PropertyInfo{
-        std::move(name), ValueTypeOf<std::decay_t<T>>(),
-        [getter](const Component& c) {
-          return PropertyValue((static_cast<const C&>(c).*getter)());
-        },
-        setter == nullptr
-            ? std::function<void(Component&, const PropertyValue&)>{}
-            : [setter](Component& c,
-                       const PropertyValue&
-                           v) { (static_cast<C&>(c).*setter)(std::get<std::decay_t<T>>(v)); }});
-    return *this;
+    return AddAccessors<C, T>(std::move(name), getter, setter);
   }
   // Publishes a plain field of the component class C, readable and writable.
   template <class C, class T>
@@ -115,6 +96,22 @@ class PropertyTable {
   const std::vector<PropertyInfo>& all() const { return properties_; }
 
  private:
+  template <class C, class T, class Setter>
+  PropertyTable& AddAccessors(std::string name, T (C::*getter)() const, Setter setter) {
+    using V = std::decay_t<T>;
+    std::function<void(Component&, const PropertyValue&)> set;
+    if (setter != nullptr) {
+      set = [setter](Component& c, const PropertyValue& v) {
+        (static_cast<C&>(c).*setter)(std::get<V>(v));
+      };
+    }
+    Insert(PropertyInfo{std::move(name), ValueTypeOf<V>(),
+                        [getter](const Component& c) {
+                          return PropertyValue((static_cast<const C&>(c).*getter)());
+                        },
+                        std::move(set)});
+    return *this;
+  }
   void Insert(PropertyInfo info);
   std::vector<PropertyInfo> properties_;
   struct NameHash {

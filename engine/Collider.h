@@ -1,0 +1,75 @@
+#pragma once
+// Base of the collision shapes. A collider without a Rigidbody on its object or a parent is
+// static: it follows its transform when game code moves it and never reports another static
+// collider. Sizes are in metres in the object's space and scale with the object.
+//
+// A trigger reports overlaps instead of pushing back: OnTriggerEnter in the first step of an
+// overlap, OnTriggerStay in every step of it (the first included), on both sides. Touching solid
+// colliders report OnCollisionStay every step. The hooks reach the collider's object and, when
+// it differs, the object of its Rigidbody. A pair takes part only when at least one side has a
+// Rigidbody; two solid colliders meet only when at least one side is a dynamic body.
+
+#include <cstdint>
+#include <memory>
+
+#include "engine/Component.h"
+#include "engine/Math.h"
+
+class btCollisionObject;
+class btCollisionShape;
+
+namespace arena {
+
+class PhysicsWorld;
+class Rigidbody;
+
+class Collider : public Component {
+ public:
+  ~Collider() override;
+
+  // Scene data; a change takes effect at the next physics step.
+  bool isTrigger = false;
+  Vector3 center;  // metres, in the object's space
+
+  // The nearest enabled Rigidbody on this object or a parent; null for a static collider.
+  // Bodies are found when the collider or the body is enabled: after re-parenting a collider
+  // under another body, disable and enable it.
+  Rigidbody* attachedRigidbody() const;
+
+  void OnEnable() final;
+  void OnDisable() final;
+
+ protected:
+  Collider();
+
+  // The shape parameters of the subclass; any change rebuilds the shape at the next step.
+  struct ShapeKey {
+    float a = 0, b = 0, c = 0;
+    bool operator==(const ShapeKey&) const = default;
+  };
+  virtual ShapeKey shapeKey() const = 0;
+  // Builds the shape around the origin for an object whose world scale is `scale` (all >= 0).
+  virtual std::unique_ptr<btCollisionShape> MakeShape(const Vector3& scale) const = 0;
+
+ private:
+  friend class PhysicsWorld;
+
+  // Everything below belongs to the physics world while the collider is registered.
+  PhysicsWorld* world_ = nullptr;
+  std::size_t worldIndex_ = 0;
+  std::uint64_t physicsId_ = 0;  // registration order; new on every enable
+  bool resolved_ = false;        // body found and Bullet objects made
+  Rigidbody* body_ = nullptr;    // attached body, once resolved
+  bool builtTrigger_ = false;
+  ShapeKey builtKey_;
+  Vector3 builtScale_;
+  std::unique_ptr<btCollisionShape> shape_;
+  // Own Bullet object of a static collider or a trigger; solid colliders of a body are children
+  // of the body's compound shape instead.
+  std::unique_ptr<btCollisionObject> object_;
+  int childIndex_ = -1;
+  Vector3 lastPosition_;  // pose last given to Bullet: own object world pose, or body-local pose
+  Quaternion lastRotation_;
+};
+
+}  // namespace arena

@@ -1,0 +1,820 @@
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "engine/BoxCollider.h"
+#include "engine/CapsuleCollider.h"
+#include "engine/Collision.h"
+#include "engine/Engine.h"
+#include "engine/PhysicsWorld.h"
+#include "engine/Rigidbody.h"
+#include "engine/SphereCollider.h"
+
+namespace arena {
+namespace {
+
+constexpr float kDt = 1.0f / 60.0f;
+
+// Records every contact hook it receives.
+struct ContactProbe : Component {
+  int enters = 0;
+  int stays = 0;
+  int collisions = 0;
+  std::vector<Collider*> enteredBy;
+  Collider* lastStayOther = nullptr;
+  Collision lastCollision;
+  void OnTriggerEnter(Collider& other) override {
+    ++enters;
+    enteredBy.push_back(&other);
+  }
+  void OnTriggerStay(Collider& other) override {
+    ++stays;
+    lastStayOther = &other;
+  }
+  void OnCollisionStay(const Collision& c) override {
+    ++collisions;
+    lastCollision = c;
+  }
+};
+
+class PhysicsTest : public ::testing::Test {
+ protected:
+  PhysicsTest() { engine.SetFixedDeltaTime(kDt); }
+
+  void Run(int frames) {
+    for (int i = 0; i < frames; ++i) engine.Frame(kDt);
+  }
+
+  GameObject& Object(const std::string& name, const Vector3& position) {
+    GameObject& o = engine.CreateObject(name);
+    o.transform().SetPosition(position);
+    return o;
+  }
+
+  // A 20 m square floor whose top face is at y = 0.
+  BoxCollider& Floor() {
+    auto& box = Object("Floor", {0, -0.5f, 0}).AddComponent<BoxCollider>();
+    box.size = {20, 1, 20};
+    return box;
+  }
+
+  Rigidbody& Ball(const Vector3& position, float radius = 0.5f) {
+    GameObject& o = Object("Ball", position);
+    o.AddComponent<SphereCollider>().radius = radius;
+    return o.AddComponent<Rigidbody>();
+  }
+
+  BoxCollider& Zone(const Vector3& position, const Vector3& size) {
+    auto& box = Object("Zone", position).AddComponent<BoxCollider>();
+    box.size = size;
+    box.isTrigger = true;
+    return box;
+  }
+
+  Engine engine;
+};
+
+void ExpectNear(const Vector3& actual, const Vector3& expected, float tolerance) {
+  EXPECT_NEAR(actual.x, expected.x, tolerance);
+  EXPECT_NEAR(actual.y, expected.y, tolerance);
+  EXPECT_NEAR(actual.z, expected.z, tolerance);
+}
+
+// ---------------------------------------------------------------- bodies
+
+TEST_F(PhysicsTest, BallFallsOntoFloorRestsAndReportsContactEveryStep) {
+  BoxCollider& floor = Floor();
+  auto& floorProbe = floor.gameObject().AddComponent<ContactProbe>();
+  Rigidbody& ball = Ball({0, 3, 0});
+  auto& ballProbe = ball.gameObject().AddComponent<ContactProbe>();
+
+  Run(20);  // about 0.55 m of fall: still in the air
+  EXPECT_LT(ball.transform().position().y, 2.6f);
+  EXPECT_LT(ball.velocity().y, -3.0f);
+  EXPECT_EQ(ballProbe.collisions, 0);
+
+  Run(160);
+  ExpectNear(ball.transform().position(), {0, 0.5f, 0}, 0.02f);
+  EXPECT_LT(ball.velocity().Magnitude(), 0.05f);
+
+  ballProbe.collisions = floorProbe.collisions = 0;
+  Run(30);
+  EXPECT_EQ(ballProbe.collisions, 30);
+  EXPECT_EQ(floorProbe.collisions, 30);
+  EXPECT_EQ(ballProbe.enters + ballProbe.stays, 0) << "solid contacts are not trigger hooks";
+
+  const Collision& seenByBall = ballProbe.lastCollision;
+  EXPECT_EQ(seenByBall.collider, &floor);
+  EXPECT_EQ(seenByBall.gameObject, &floor.gameObject());
+  EXPECT_EQ(seenByBall.rigidbody, nullptr);
+  EXPECT_EQ(seenByBall.thisCollider, ball.gameObject().GetComponent<SphereCollider>());
+  ASSERT_FALSE(seenByBall.contacts.empty());
+  ExpectNear(seenByBall.contacts[0].normal, {0, 1, 0}, 0.01f);
+  ExpectNear(seenByBall.contacts[0].point, {0, 0, 0}, 0.03f);
+
+  const Collision& seenByFloor = floorProbe.lastCollision;
+  EXPECT_EQ(seenByFloor.rigidbody, &ball);
+  ASSERT_FALSE(seenByFloor.contacts.empty());
+  ExpectNear(seenByFloor.contacts[0].normal, {0, -1, 0}, 0.01f);
+}
+
+TEST_F(PhysicsTest, ImpulseActsAtOnceAndForceOverOneStep) {
+  struct Case {
+    float mass;
+    Vector3 push;
+    ForceMode mode;
+  };
+  const Case cases[] = {
+      {1, {10, 0, 0}, ForceMode::Impulse},      {2.5f, {0, 5, -5}, ForceMode::Impulse},
+      {80, {0, 400, 0}, ForceMode::Impulse},    {1, {60, 0, 0}, ForceMode::Force},
+      {2.5f, {0, -9000, 30}, ForceMode::Force}, {80, {-4800, 0, 4800}, ForceMode::Force},
+  };
+  engine.physics().SetGravity({0, 0, 0});
+  float x = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "mass " << c.mass << " mode " << static_cast<int>(c.mode));
+    Rigidbody& body = Ball({x += 10, 0, 0});
+    body.mass = c.mass;  // before the first step: the new mass must count already
+    body.SetVelocity({1, 2, 3});
+    body.AddForce(c.push, c.mode);
+    Vector3 dv = c.mode == ForceMode::Impulse ? c.push / c.mass : c.push / c.mass * kDt;
+    if (c.mode == ForceMode::Impulse) ExpectNear(body.velocity(), Vector3{1, 2, 3} + dv, 1e-4f);
+    Run(1);
+    ExpectNear(body.velocity(), Vector3{1, 2, 3} + dv, 1e-3f);
+    Run(2);  // a force lasts one step only
+    ExpectNear(body.velocity(), Vector3{1, 2, 3} + dv, 1e-3f);
+    engine.Destroy(body.gameObject());
+  }
+}
+
+TEST_F(PhysicsTest, ForceAddedEveryStepAddsUpPerStep) {
+  struct Thruster : Component {
+    Rigidbody* body = nullptr;
+    void OnPhysicsStep() override { body->AddForce({0, 9000, 0}); }
+  };
+  engine.physics().SetGravity({0, 0, 0});
+  Rigidbody& body = Ball({0, 0, 0});
+  body.mass = 3;
+  body.gameObject().AddComponent<Thruster>().body = &body;
+  Run(1);  // the first step's force comes from the hook run after it
+  EXPECT_NEAR(body.velocity().y, 0, 1e-4f);
+  Run(5);
+  EXPECT_NEAR(body.velocity().y, 5 * 9000 / 3.0f * kDt, 1e-2f);
+}
+
+TEST_F(PhysicsTest, GravitySettings) {
+  struct Case {
+    Vector3 worldGravity;
+    bool useGravity;
+    Vector3 expectedVelocity;  // after 30 steps from rest
+  };
+  const Case cases[] = {
+      {{0, -9.81f, 0}, true, {0, -9.81f * 30 * kDt, 0}},
+      {{0, -9.81f, 0}, false, {0, 0, 0}},
+      {{0, 0, 0}, true, {0, 0, 0}},
+      {{2, -1, 0}, true, {2 * 30 * kDt, -1 * 30 * kDt, 0}},
+  };
+  for (const Case& c : cases) {
+    Engine e;
+    e.SetFixedDeltaTime(kDt);
+    e.physics().SetGravity(c.worldGravity);
+    GameObject& o = e.CreateObject("Ball");
+    o.transform().SetPosition({0, 10, 0});
+    o.AddComponent<SphereCollider>();
+    auto& body = o.AddComponent<Rigidbody>();
+    body.useGravity = c.useGravity;
+    for (int i = 0; i < 30; ++i) e.Frame(kDt);
+    ExpectNear(body.velocity(), c.expectedVelocity, 1e-3f);
+    if (c.expectedVelocity == Vector3::Zero())
+      ExpectNear(o.transform().position(), {0, 10, 0}, 1e-5f);
+  }
+}
+
+TEST_F(PhysicsTest, GravityChangedAtRuntimeReachesBodiesNextStep) {
+  Rigidbody& body = Ball({0, 10, 0});
+  Run(10);
+  engine.physics().SetGravity({0, 0, 0});
+  Vector3 v = body.velocity();
+  Run(10);
+  ExpectNear(body.velocity(), v, 1e-4f);
+  body.useGravity = false;
+  engine.physics().SetGravity({0, -20, 0});
+  Run(10);
+  ExpectNear(body.velocity(), v, 1e-4f);
+  body.useGravity = true;
+  Run(10);
+  EXPECT_NEAR(body.velocity().y, v.y - 20 * 10 * kDt, 1e-3f);
+}
+
+TEST_F(PhysicsTest, DragSlowsByOnePlusDragTimesStep) {
+  engine.physics().SetGravity({0, 0, 0});
+  Rigidbody& body = Ball({0, 0, 0});
+  body.drag = 3;
+  body.SetVelocity({10, 0, 0});
+  Run(4);
+  EXPECT_NEAR(body.velocity().x, 10 / std::pow(1 + 3 * kDt, 4.0f), 1e-3f);
+}
+
+TEST_F(PhysicsTest, RotationLocksKeepTheRotation) {
+  struct Case {
+    bool x, y, z;
+    Vector3 expectedSpin;  // what remains of a (1, 2, 3) rad/s spin
+  };
+  const Case cases[] = {
+      {true, true, true, {0, 0, 0}},
+      {true, false, true, {0, 2, 0}},
+      {false, false, false, {1, 2, 3}},
+  };
+  engine.physics().SetGravity({0, 0, 0});
+  for (const Case& c : cases) {
+    GameObject& o = Object("Box", {0, 10, 0});
+    o.transform().SetEulerAngles({0, 30, 0});
+    o.AddComponent<BoxCollider>().size = {1, 2, 0.5f};
+    auto& body = o.AddComponent<Rigidbody>();
+    body.freezeRotationX = c.x;
+    body.freezeRotationY = c.y;
+    body.freezeRotationZ = c.z;
+    body.angularDrag = 0;
+    Run(1);
+    Quaternion before = o.transform().rotation();
+    body.SetAngularVelocity({1, 2, 3});
+    ExpectNear(body.angularVelocity(), c.expectedSpin, 1e-5f);
+    Run(30);
+    if (c.x && c.z) ExpectNear(body.angularVelocity(), c.expectedSpin, 0.01f);
+    if (c.x && c.y && c.z) {
+      EXPECT_LT(Quaternion::Angle(before, o.transform().rotation()), 0.01f);
+    } else if (c.x && c.z) {
+      Vector3 up = o.transform().up();
+      ExpectNear(up, {0, 1, 0}, 1e-3f);  // turned about y only
+      EXPECT_GT(Quaternion::Angle(before, o.transform().rotation()), 30.0f);
+    } else {
+      EXPECT_GT(Quaternion::Angle(before, o.transform().rotation()), 30.0f);
+    }
+    engine.Destroy(o);
+    Run(1);
+  }
+}
+
+TEST_F(PhysicsTest, UprightBodiesRunOnALargeFloorTouchingItEveryStep) {
+  struct Runner : Component {
+    Rigidbody* body = nullptr;
+    float speed = 0;
+    int grounded = 0;
+    void OnPhysicsStep() override {
+      Vector3 v = body->velocity();
+      body->SetVelocity({speed, v.y, 0});
+    }
+    void OnCollisionStay(const Collision&) override { ++grounded; }
+  };
+  struct Case {
+    bool capsule;  // else a ball
+    float speed;
+  };
+  auto& floor = Object("Floor", {0, -0.5f, 0}).AddComponent<BoxCollider>();
+  floor.size = {1000, 1, 40};
+  float z = -18;
+  // Walking, the base speed, a sprint.
+  for (const Case& c :
+       {Case{true, 4}, Case{true, 45}, Case{true, 375}, Case{false, 45}, Case{false, 375}}) {
+    SCOPED_TRACE(testing::Message() << (c.capsule ? "capsule" : "ball") << " at " << c.speed);
+    GameObject& avatar = Object("Avatar", {-490, 0.05f, z += 4});
+    if (c.capsule) {
+      avatar.AddComponent<CapsuleCollider>().center = {0, 1, 0};  // the origin at the feet
+    } else {
+      avatar.AddComponent<SphereCollider>().center = {0, 0.5f, 0};
+    }
+    auto& body = avatar.AddComponent<Rigidbody>();
+    body.mass = 70;
+    body.freezeRotationX = body.freezeRotationY = body.freezeRotationZ = true;
+    auto& runner = avatar.AddComponent<Runner>();
+    runner.body = &body;
+    runner.speed = c.speed;
+    Run(30);
+    runner.grounded = 0;
+    float x0 = avatar.transform().position().x;
+    Run(120);
+    // Floor friction takes about 0.04 m/s back in every step.
+    EXPECT_NEAR(avatar.transform().position().x - x0, 2 * c.speed, 0.1f + 0.005f * c.speed);
+    EXPECT_NEAR(avatar.transform().position().y, 0, 0.01f) << "resting on the floor";
+    EXPECT_LT(Quaternion::Angle(Quaternion::Identity(), avatar.transform().rotation()), 0.01f);
+    EXPECT_EQ(runner.grounded, 120);
+    engine.Destroy(avatar);
+  }
+}
+
+TEST_F(PhysicsTest, CapsulesAndBoxesRestOnEachOtherAtAnySize) {
+  struct Case {
+    float floorSize;
+    bool lying;  // capsule on its side, free to roll; else upright with rotation locked
+  };
+  for (const Case& c :
+       {Case{2, false}, Case{200, false}, Case{2000, false}, Case{3, true}, Case{2000, true}}) {
+    SCOPED_TRACE(testing::Message() << "floor " << c.floorSize << (c.lying ? " lying" : ""));
+    Engine e;
+    e.SetFixedDeltaTime(kDt);
+    GameObject& floor = e.CreateObject("Floor");
+    floor.transform().SetPosition({0, -0.5f, 0});
+    floor.AddComponent<BoxCollider>().size = {c.floorSize, 1, c.floorSize};
+    GameObject& log = e.CreateObject("Log");
+    log.transform().SetPosition({0.3f, 3, 0.2f});
+    if (c.lying) log.transform().SetEulerAngles({0, 0, 90});
+    log.AddComponent<CapsuleCollider>();
+    auto& body = log.AddComponent<Rigidbody>();
+    body.freezeRotationX = body.freezeRotationY = body.freezeRotationZ = !c.lying;
+    auto& probe = log.AddComponent<ContactProbe>();
+    for (int i = 0; i < 240; ++i) e.Frame(kDt);
+    EXPECT_NEAR(log.transform().position().y, c.lying ? 0.5f : 1.0f, 0.01f);
+    EXPECT_LT(body.velocity().Magnitude(), 0.01f);
+    EXPECT_NEAR(std::abs(log.transform().up().x), c.lying ? 1.0f : 0.0f, 1e-3f);
+    probe.collisions = 0;
+    for (int i = 0; i < 30; ++i) e.Frame(kDt);
+    EXPECT_EQ(probe.collisions, 30);
+    if (c.lying) {
+      EXPECT_GE(probe.lastCollision.contacts.size(), 2u) << "both ends touch";
+    }
+  }
+}
+
+TEST_F(PhysicsTest, BoxRestsOnALyingStaticCapsule) {
+  // The capsule is made first, so it is the first body of the pair this time.
+  GameObject& log = Object("Log", {0, 0.5f, 0});
+  log.transform().SetEulerAngles({0, 0, 90});
+  log.AddComponent<CapsuleCollider>().height = 4;
+  GameObject& crate = Object("Crate", {0, 3, 0});
+  crate.AddComponent<BoxCollider>();
+  auto& body = crate.AddComponent<Rigidbody>();
+  body.freezeRotationX = body.freezeRotationY = body.freezeRotationZ = true;
+  auto& probe = crate.AddComponent<ContactProbe>();
+  Run(180);
+  EXPECT_NEAR(crate.transform().position().y, 1.5f, 0.01f);
+  ASSERT_GT(probe.collisions, 0);
+  ASSERT_FALSE(probe.lastCollision.contacts.empty());
+  ExpectNear(probe.lastCollision.contacts[0].normal, {0, 1, 0}, 1e-3f);
+}
+
+TEST_F(PhysicsTest, CapsuleWhollyInsideALargeTriggerStaysInside) {
+  BoxCollider& zone = Zone({0, 0, 0}, {500, 50, 500});
+  auto& probe = zone.gameObject().AddComponent<ContactProbe>();
+  GameObject& avatar = Object("Avatar", {100, 0, -40});
+  avatar.AddComponent<CapsuleCollider>();
+  avatar.AddComponent<Rigidbody>().isKinematic = true;
+  for (int i = 0; i < 20; ++i) {
+    avatar.transform().Translate({1, 0.5f, 0});
+    engine.Frame(kDt);
+  }
+  EXPECT_EQ(probe.enters, 1);
+  EXPECT_EQ(probe.stays, 20);
+}
+
+TEST_F(PhysicsTest, TeleportByTransformKeepsVelocity) {
+  engine.physics().SetGravity({0, 0, 0});
+  Rigidbody& body = Ball({0, 0, 0});
+  body.SetVelocity({3, 0, 0});
+  Run(1);
+  EXPECT_NEAR(body.transform().position().x, 3 * kDt, 1e-4f);
+  body.transform().SetPosition({100, 5, 0});
+  Run(1);
+  ExpectNear(body.transform().position(), {100 + 3 * kDt, 5, 0}, 1e-4f);
+  ExpectNear(body.velocity(), {3, 0, 0}, 1e-5f);
+}
+
+TEST_F(PhysicsTest, KinematicBodyFollowsItsTransformAndPushesDynamicBodies) {
+  engine.physics().SetGravity({0, 0, 0});
+  Rigidbody& ball = Ball({0, 0, 0});
+  GameObject& pusher = Object("Pusher", {-3, 0, 0});
+  pusher.AddComponent<BoxCollider>();
+  auto& kinematic = pusher.AddComponent<Rigidbody>();
+  kinematic.isKinematic = true;
+  for (int i = 0; i < 60; ++i) {
+    pusher.transform().Translate({0.1f, 0, 0});
+    engine.Frame(kDt);
+  }
+  EXPECT_NEAR(pusher.transform().position().x, 3, 1e-4f) << "nothing moves a kinematic body";
+  EXPECT_NEAR(kinematic.velocity().x, 0.1f / kDt, 0.01f);
+  EXPECT_GT(ball.transform().position().x, 3.5f) << "the ball is pushed ahead of the box";
+}
+
+TEST_F(PhysicsTest, BodyWithoutColliderMovesAsAPointThatTouchesNothing) {
+  Floor();
+  GameObject& o = Object("Point", {0, 1, 0});
+  auto& body = o.AddComponent<Rigidbody>();
+  auto& probe = o.AddComponent<ContactProbe>();
+  Run(60);
+  EXPECT_LT(o.transform().position().y, -2.0f) << "falls through the floor";
+  EXPECT_LT(body.velocity().y, -9.0f);
+  EXPECT_EQ(probe.collisions, 0);
+}
+
+TEST_F(PhysicsTest, DestroyedBodyStopsTakingPart) {
+  BoxCollider& floor = Floor();
+  auto& floorProbe = floor.gameObject().AddComponent<ContactProbe>();
+  BoxCollider& zone = Zone({0, 0.5f, 0}, {4, 1, 4});
+  auto& zoneProbe = zone.gameObject().AddComponent<ContactProbe>();
+  Rigidbody& ball = Ball({0, 0.5f, 0});
+  Run(10);
+  ASSERT_GT(floorProbe.collisions, 0);
+  ASSERT_EQ(zoneProbe.stays, 10);
+  engine.Destroy(ball.gameObject());
+  Run(1);  // destruction runs at the end of this frame
+  floorProbe.collisions = zoneProbe.stays = 0;
+  Run(10);
+  EXPECT_EQ(floorProbe.collisions, 0);
+  EXPECT_EQ(zoneProbe.stays, 0);
+  auto hit = engine.physics().Raycast({0, 5, 0}, {0, -1, 0});
+  ASSERT_TRUE(hit.has_value());
+  EXPECT_EQ(hit->collider, &floor);
+}
+
+TEST_F(PhysicsTest, RemovingTheBodyLeavesItsCollidersStatic) {
+  Floor();
+  Rigidbody& ball = Ball({0, 3, 0});
+  GameObject& o = ball.gameObject();
+  Run(10);
+  engine.Destroy(ball);
+  Run(1);
+  float y = o.transform().position().y;
+  Run(30);
+  EXPECT_EQ(o.transform().position().y, y);
+  auto hit = engine.physics().Raycast({0, 10, 0}, {0, -1, 0});
+  ASSERT_TRUE(hit.has_value());
+  EXPECT_EQ(hit->collider, o.GetComponent<SphereCollider>());
+}
+
+// ---------------------------------------------------------------- triggers
+
+enum class Mover { KinematicBody, DynamicBody, StaticIntoBodyTrigger, TriggerBody };
+
+class TriggerTest : public PhysicsTest, public ::testing::WithParamInterface<Mover> {};
+
+TEST_P(TriggerTest, EnterOnceStayEveryStepAndEnterAgainAfterLeaving) {
+  engine.physics().SetGravity({0, 0, 0});
+  BoxCollider& zone = Zone({0, 0, 0}, {2, 2, 2});
+  GameObject& mover = Object("Mover", {-10, 0, 0});
+  auto& sphere = mover.AddComponent<SphereCollider>();
+  switch (GetParam()) {
+    case Mover::KinematicBody:
+      mover.AddComponent<Rigidbody>().isKinematic = true;
+      break;
+    case Mover::DynamicBody:
+      mover.AddComponent<Rigidbody>();
+      break;
+    case Mover::StaticIntoBodyTrigger:
+      zone.gameObject().AddComponent<Rigidbody>().isKinematic = true;
+      break;
+    case Mover::TriggerBody:
+      sphere.isTrigger = true;
+      mover.AddComponent<Rigidbody>().isKinematic = true;
+      break;
+  }
+  auto& zoneProbe = zone.gameObject().AddComponent<ContactProbe>();
+  auto& moverProbe = mover.AddComponent<ContactProbe>();
+  auto stayAt = [&](float x, int frames) {
+    for (int i = 0; i < frames; ++i) {
+      mover.transform().SetPosition({x, 0, 0});
+      engine.Frame(kDt);
+    }
+  };
+
+  stayAt(-10, 3);
+  EXPECT_EQ(zoneProbe.enters + zoneProbe.stays, 0);
+  stayAt(0.4f, 7);
+  EXPECT_EQ(zoneProbe.enters, 1);
+  EXPECT_EQ(zoneProbe.stays, 7);
+  EXPECT_EQ(moverProbe.enters, 1);
+  EXPECT_EQ(moverProbe.stays, 7);
+  EXPECT_EQ(zoneProbe.enteredBy.at(0), &sphere);
+  EXPECT_EQ(moverProbe.enteredBy.at(0), &zone);
+  EXPECT_EQ(zoneProbe.lastStayOther, &sphere);
+  EXPECT_EQ(zoneProbe.collisions + moverProbe.collisions, 0);
+
+  stayAt(1.3f, 4);  // still overlapping at the edge
+  EXPECT_EQ(zoneProbe.enters, 1);
+  EXPECT_EQ(zoneProbe.stays, 11);
+  stayAt(10, 5);
+  EXPECT_EQ(zoneProbe.stays, 11);
+  stayAt(0, 2);
+  EXPECT_EQ(zoneProbe.enters, 2);
+  EXPECT_EQ(zoneProbe.stays, 13);
+  EXPECT_EQ(moverProbe.enters, 2);
+  EXPECT_EQ(moverProbe.stays, 13);
+}
+
+std::string MoverName(const ::testing::TestParamInfo<Mover>& info) {
+  switch (info.param) {
+    case Mover::KinematicBody:
+      return "KinematicBody";
+    case Mover::DynamicBody:
+      return "DynamicBody";
+    case Mover::StaticIntoBodyTrigger:
+      return "StaticIntoBodyTrigger";
+    case Mover::TriggerBody:
+      return "TriggerBody";
+  }
+  return "?";
+}
+
+INSTANTIATE_TEST_SUITE_P(Movers, TriggerTest,
+                         ::testing::Values(Mover::KinematicBody, Mover::DynamicBody,
+                                           Mover::StaticIntoBodyTrigger, Mover::TriggerBody),
+                         MoverName);
+
+TEST_F(PhysicsTest, CollidersWithoutABodyNeverMeet) {
+  BoxCollider& zone = Zone({0, 0, 0}, {2, 2, 2});
+  auto& probe = zone.gameObject().AddComponent<ContactProbe>();
+  Floor();  // crosses the zone
+  GameObject& wanderer = Object("Wanderer", {-5, 0, 0});
+  wanderer.AddComponent<SphereCollider>();
+  for (int i = 0; i < 10; ++i) {
+    wanderer.transform().Translate({1, 0, 0});
+    engine.Frame(kDt);
+  }
+  EXPECT_EQ(probe.enters + probe.stays + probe.collisions, 0);
+}
+
+TEST_F(PhysicsTest, DynamicBodyFallingThroughATriggerIsReported) {
+  engine.physics().SetGravity({0, -9.81f, 0});
+  BoxCollider& zone = Zone({0, 0, 0}, {4, 1, 4});
+  auto& probe = zone.gameObject().AddComponent<ContactProbe>();
+  Rigidbody& ball = Ball({0, 2, 0}, 0.25f);
+  Run(120);
+  EXPECT_LT(ball.transform().position().y, -5.0f) << "a trigger does not hold the ball";
+  EXPECT_EQ(probe.enters, 1);
+  EXPECT_GT(probe.stays, 3);
+}
+
+TEST_F(PhysicsTest, TriggerOnAChildOfABodyReportsToTheChildAndTheBodyObject) {
+  engine.physics().SetGravity({0, 0, 0});
+  BoxCollider& zone = Zone({5, 0, 0}, {2, 2, 2});
+  GameObject& root = Object("Avatar", {0, 0, 0});
+  root.AddComponent<CapsuleCollider>();
+  auto& body = root.AddComponent<Rigidbody>();
+  auto& rootProbe = root.AddComponent<ContactProbe>();
+  GameObject& hitbox = engine.CreateObject("Hitbox", &root);
+  auto& hitTrigger = hitbox.AddComponent<SphereCollider>();
+  hitTrigger.isTrigger = true;
+  hitTrigger.radius = 1;
+  auto& hitProbe = hitbox.AddComponent<ContactProbe>();
+  body.SetVelocity({6, 0, 0});
+  Run(45);  // moves into the zone: the capsule and the child trigger both overlap it
+  EXPECT_EQ(hitTrigger.attachedRigidbody(), &body);
+  EXPECT_EQ(hitProbe.enters, 1);
+  ASSERT_EQ(hitProbe.enteredBy.size(), 1u);
+  EXPECT_EQ(hitProbe.enteredBy[0], &zone);
+  // The root hears its own capsule's enter and its child trigger's enter.
+  EXPECT_EQ(rootProbe.enters, 2);
+  EXPECT_EQ(hitProbe.collisions + rootProbe.collisions, 0)
+      << "a body's own parts never touch each other";
+}
+
+// ---------------------------------------------------------------- dispatch under change
+
+// Destroys or disables things from inside its hooks.
+struct Saboteur : Component {
+  enum Action { None, DestroyOther, DisableOwnCollider, DestroyNeighbour, DeactivateOther };
+  Action action = DestroyOther;
+  Component* neighbour = nullptr;
+  int enters = 0;
+  void OnTriggerEnter(Collider& other) override {
+    ++enters;
+    switch (action) {
+      case None:
+        break;
+      case DestroyOther:
+        engine().Destroy(other.gameObject());
+        break;
+      case DisableOwnCollider:
+        gameObject().GetComponent<Collider>()->SetEnabled(false);
+        break;
+      case DestroyNeighbour:
+        engine().Destroy(*neighbour);
+        break;
+      case DeactivateOther:
+        other.gameObject().SetActive(false);
+        break;
+    }
+  }
+};
+
+TEST_F(PhysicsTest, HooksDestroyingTheOtherObjectStillSeeEveryEnterOfTheStep) {
+  BoxCollider& zone = Zone({0, 0, 0}, {4, 4, 4});
+  auto& saboteur = zone.gameObject().AddComponent<Saboteur>();
+  saboteur.action = Saboteur::DestroyOther;
+  auto& probe = zone.gameObject().AddComponent<ContactProbe>();
+  std::vector<Ref<GameObject>> balls;
+  for (int i = 0; i < 3; ++i) {
+    Rigidbody& b = Ball({-1.0f + i, 0, 0}, 0.3f);
+    b.useGravity = false;
+    balls.emplace_back(b.gameObject());
+  }
+  Run(1);
+  EXPECT_EQ(saboteur.enters, 3);
+  EXPECT_EQ(probe.enters, 3);
+  EXPECT_EQ(probe.stays, 3) << "a ball about to be destroyed still overlaps in this step";
+  for (auto& b : balls) EXPECT_FALSE(b) << "destroyed at the end of the frame";
+  Run(3);
+  EXPECT_EQ(probe.enters, 3);
+  EXPECT_EQ(probe.stays, 3);
+}
+
+TEST_F(PhysicsTest, ColliderDisabledByAHookTakesPartInNothingUntilEnabledAgain) {
+  BoxCollider& zone = Zone({0, 0, 0}, {4, 4, 4});
+  auto& saboteur = zone.gameObject().AddComponent<Saboteur>();
+  saboteur.action = Saboteur::DisableOwnCollider;
+  std::vector<ContactProbe*> ballProbes;
+  for (int i = 0; i < 2; ++i) {
+    Rigidbody& b = Ball({-1.0f + 2 * i, 0, 0}, 0.3f);
+    b.useGravity = false;
+    ballProbes.push_back(&b.gameObject().AddComponent<ContactProbe>());
+  }
+  Run(1);
+  EXPECT_EQ(saboteur.enters, 1) << "the zone left after its first enter";
+  EXPECT_EQ(ballProbes[0]->enters + ballProbes[1]->enters, 0);
+  EXPECT_EQ(ballProbes[0]->stays + ballProbes[1]->stays, 0);
+  Run(5);
+  EXPECT_EQ(saboteur.enters, 1);
+  saboteur.action = Saboteur::None;
+  zone.SetEnabled(true);
+  Run(1);
+  EXPECT_EQ(saboteur.enters, 3);
+  EXPECT_EQ(ballProbes[0]->enters, 1);
+  EXPECT_EQ(ballProbes[1]->enters, 1);
+}
+
+TEST_F(PhysicsTest, ComponentDestroyedByANeighbourHookHearsNothingMore) {
+  // Counts outside itself, so the count survives its destruction.
+  struct Victim : Component {
+    int* heard = nullptr;
+    void OnTriggerEnter(Collider&) override { ++*heard; }
+    void OnTriggerStay(Collider&) override { ++*heard; }
+  };
+  BoxCollider& zone = Zone({0, 0, 0}, {4, 4, 4});
+  auto& saboteur = zone.gameObject().AddComponent<Saboteur>();
+  auto& victim = zone.gameObject().AddComponent<Victim>();
+  int heard = 0;
+  victim.heard = &heard;
+  saboteur.action = Saboteur::DestroyNeighbour;
+  saboteur.neighbour = &victim;
+  Ball({0, 0, 0}).useGravity = false;
+  Ref<Victim> ref(victim);
+  Run(3);
+  EXPECT_EQ(saboteur.enters, 1);
+  EXPECT_EQ(heard, 0);
+  EXPECT_FALSE(ref);
+}
+
+TEST_F(PhysicsTest, ObjectDeactivatedByAHookLeavesAtOnce) {
+  BoxCollider& zone = Zone({0, 0, 0}, {4, 4, 4});
+  auto& saboteur = zone.gameObject().AddComponent<Saboteur>();
+  saboteur.action = Saboteur::DeactivateOther;
+  Rigidbody& ball = Ball({0, 0, 0});
+  ball.useGravity = false;
+  auto& ballProbe = ball.gameObject().AddComponent<ContactProbe>();
+  auto& zoneProbe = zone.gameObject().AddComponent<ContactProbe>();
+  Run(3);
+  EXPECT_EQ(saboteur.enters, 1);
+  EXPECT_EQ(zoneProbe.enters + zoneProbe.stays, 0) << "the saboteur ran first and the ball left";
+  EXPECT_EQ(ballProbe.enters + ballProbe.stays, 0);
+  ball.gameObject().SetActive(true);
+  Run(1);
+  EXPECT_EQ(saboteur.enters, 2);
+  EXPECT_EQ(ball.transform().position(), Vector3::Zero());
+}
+
+TEST_F(PhysicsTest, ThrowingHookIsLoggedAndTheOthersStillRun) {
+  struct Thrower : Component {
+    void OnTriggerEnter(Collider&) override { throw std::runtime_error("zone broke"); }
+  };
+  BoxCollider& zone = Zone({0, 0, 0}, {4, 4, 4});
+  zone.gameObject().AddComponent<Thrower>();
+  auto& probe = zone.gameObject().AddComponent<ContactProbe>();
+  Ball({0, 0, 0}).useGravity = false;
+  Run(2);
+  EXPECT_TRUE(engine.log().Contains(LogLevel::Exception, "OnTriggerEnter: zone broke"));
+  EXPECT_EQ(probe.enters, 1);
+  EXPECT_EQ(probe.stays, 2);
+}
+
+// ---------------------------------------------------------------- scene data changes
+
+TEST_F(PhysicsTest, ShapeAndTriggerChangesTakeEffectAtTheNextStep) {
+  engine.physics().SetGravity({0, 0, 0});
+  BoxCollider& zone = Zone({0, 0, 0}, {1, 1, 1});
+  auto& probe = zone.gameObject().AddComponent<ContactProbe>();
+  Rigidbody& ball = Ball({2.2f, 0, 0});
+  Run(3);
+  EXPECT_EQ(probe.enters, 0);
+  zone.size = {5, 1, 1};
+  Run(1);
+  EXPECT_EQ(probe.enters, 1);
+  zone.isTrigger = false;  // now a wall the ball overlaps: it is pushed out
+  Run(1);
+  EXPECT_EQ(probe.collisions, 1);
+  Run(60);
+  EXPECT_GT(ball.transform().position().x, 2.9f);
+  zone.gameObject().transform().SetLocalScale({0.1f, 1, 1});
+  probe.collisions = 0;
+  Run(5);
+  EXPECT_EQ(probe.collisions, 0) << "scaled down, the wall no longer reaches the ball";
+}
+
+TEST_F(PhysicsTest, InactiveAndDisabledCollidersTakePartInNothing) {
+  BoxCollider& zone = Zone({0, 0, 0}, {4, 4, 4});
+  auto& probe = zone.gameObject().AddComponent<ContactProbe>();
+  zone.gameObject().SetActive(false);
+  Rigidbody& ball = Ball({0, 0, 0});
+  ball.useGravity = false;
+  Run(3);
+  auto hit = engine.physics().Raycast({0, 10, 0}, {0, -1, 0}, 20, true);
+  ASSERT_TRUE(hit.has_value());
+  EXPECT_EQ(hit->collider, ball.gameObject().GetComponent<SphereCollider>());
+  zone.gameObject().SetActive(true);
+  zone.SetEnabled(false);
+  Run(3);
+  EXPECT_EQ(probe.enters + probe.stays, 0);
+  zone.SetEnabled(true);
+  Run(3);
+  EXPECT_EQ(probe.enters, 1);
+  EXPECT_EQ(probe.stays, 3);
+}
+
+// ---------------------------------------------------------------- compound bodies and rays
+
+TEST_F(PhysicsTest, ChildColliderOfABodyReportsItselfAndReachesTheBodyObject) {
+  Floor();
+  GameObject& root = Object("Cart", {0, 2, 0});
+  root.AddComponent<BoxCollider>().size = {2, 0.5f, 1};
+  auto& body = root.AddComponent<Rigidbody>();
+  body.freezeRotationX = body.freezeRotationY = body.freezeRotationZ = true;
+  auto& rootProbe = root.AddComponent<ContactProbe>();
+  GameObject& wheel = engine.CreateObject("Wheel", &root);
+  wheel.transform().SetLocalPosition({0, -0.75f, 0});
+  auto& wheelCollider = wheel.AddComponent<SphereCollider>();
+  auto& wheelProbe = wheel.AddComponent<ContactProbe>();
+  Run(120);
+  EXPECT_NEAR(root.transform().position().y, 1.25f, 0.03f) << "resting on the wheel";
+  EXPECT_NEAR(wheel.transform().position().y, 0.5f, 0.03f);
+  ASSERT_GT(wheelProbe.collisions, 0);
+  EXPECT_EQ(wheelProbe.lastCollision.thisCollider, &wheelCollider);
+  EXPECT_EQ(rootProbe.lastCollision.thisCollider, &wheelCollider);
+  EXPECT_EQ(rootProbe.collisions, wheelProbe.collisions);
+
+  auto hitWheel = engine.physics().Raycast({0, 0.5f, -5}, {0, 0, 1});
+  ASSERT_TRUE(hitWheel.has_value());
+  EXPECT_EQ(hitWheel->collider, &wheelCollider);
+  EXPECT_NEAR(hitWheel->distance, 4.5f, 0.01f);
+  auto hitCart = engine.physics().Raycast({0, 1.25f, -5}, {0, 0, 1});
+  ASSERT_TRUE(hitCart.has_value());
+  EXPECT_EQ(hitCart->collider, root.GetComponent<BoxCollider>());
+}
+
+TEST_F(PhysicsTest, RaycastFindsTheNearestColliderAndSkipsTriggersUnlessAsked) {
+  BoxCollider& floor = Floor();
+  BoxCollider& zone = Zone({0, 2, 0}, {2, 2, 2});
+  auto down = engine.physics().Raycast({0, 5, 0}, {0, -3, 0});
+  ASSERT_TRUE(down.has_value());
+  EXPECT_EQ(down->collider, &floor);
+  EXPECT_NEAR(down->distance, 5, 1e-3f);
+  ExpectNear(down->point, {0, 0, 0}, 1e-3f);
+  ExpectNear(down->normal, {0, 1, 0}, 1e-4f);
+
+  auto withTriggers = engine.physics().Raycast({0, 5, 0}, {0, -1, 0}, 100, true);
+  ASSERT_TRUE(withTriggers.has_value());
+  EXPECT_EQ(withTriggers->collider, &zone);
+  EXPECT_NEAR(withTriggers->distance, 2, 1e-3f);
+
+  EXPECT_FALSE(engine.physics().Raycast({0, 5, 0}, {0, -1, 0}, 4.9f).has_value());
+  EXPECT_FALSE(engine.physics().Raycast({0, 5, 0}, {0, 1, 0}).has_value());
+  EXPECT_FALSE(engine.physics().Raycast({0, 5, 0}, {0, 0, 0}).has_value());
+  EXPECT_FALSE(engine.physics().Raycast({0, -0.5f, 0}, {0, -1, 0}).has_value())
+      << "a ray from inside the floor does not hit it";
+
+  // A static collider moved by game code is found where it is now.
+  floor.gameObject().transform().SetPosition({0, -3.5f, 0});
+  auto moved = engine.physics().Raycast({0, 5, 0}, {0, -1, 0});
+  ASSERT_TRUE(moved.has_value());
+  EXPECT_NEAR(moved->distance, 8, 1e-3f);
+}
+
+TEST_F(PhysicsTest, EnginesHaveSeparateWorlds) {
+  Engine other;
+  other.SetFixedDeltaTime(kDt);
+  other.physics().SetGravity({0, 0, 0});
+  GameObject& o = other.CreateObject("Ball");
+  o.AddComponent<SphereCollider>();
+  auto& still = o.AddComponent<Rigidbody>();
+  Rigidbody& falling = Ball({0, 0, 0});
+  for (int i = 0; i < 10; ++i) {
+    engine.Frame(kDt);
+    other.Frame(kDt);
+  }
+  EXPECT_LT(falling.velocity().y, -1.0f);
+  EXPECT_EQ(still.velocity(), Vector3::Zero());
+  auto hit = other.physics().Raycast({0, 5, 0}, {0, -1, 0});
+  ASSERT_TRUE(hit.has_value());
+  EXPECT_EQ(hit->collider, o.GetComponent<SphereCollider>());
+}
+
+}  // namespace
+}  // namespace arena
