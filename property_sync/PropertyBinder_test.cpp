@@ -1,0 +1,349 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/Engine.h"
+#include "property_sync/BinderError.h"
+#include "property_sync/BoolValuePropertyBinder.h"
+#include "property_sync/ColorValuePropertyBinder.h"
+#include "property_sync/ConnectFloatToFloatPropertyBinder.h"
+#include "property_sync/ConnectFloatToVector3PropertyBinder.h"
+#include "property_sync/DebugScript.h"
+#include "property_sync/IntValuePropertyBinder.h"
+#include "property_sync/StringValuePropertyBinder.h"
+#include "property_sync/Vector3ValuePropertyBinder.h"
+
+namespace arena {
+namespace {
+
+// A property behind a getter and setter, plus a read-only one, as game components publish them.
+class Gauge : public Component {
+ public:
+  float Level() const { return level_; }
+  void SetLevel(float level) {
+    level_ = level;
+    ++sets;
+  }
+  std::int32_t Ticks() const { return 12; }
+
+  const PropertyTable* properties() const override {
+    static const PropertyTable table = [] {
+      PropertyTable t;
+      t.Add("Level", &Gauge::Level, &Gauge::SetLevel).AddReadOnly("Ticks", &Gauge::Ticks);
+      return t;
+    }();
+    return &table;
+  }
+
+  int sets = 0;
+
+ private:
+  float level_ = 0;
+};
+
+std::string Show(const DebugScript& d) {
+  std::ostringstream out;
+  out << d.intProperty << ' ' << d.floatProperty << ' ' << d.colorProperty.r << ','
+      << d.colorProperty.g << ',' << d.colorProperty.b << ',' << d.colorProperty.a << ' '
+      << (d.stringProperty ? "'" + *d.stringProperty + "'" : "null") << ' ' << d.booleanProperty
+      << ' ' << d.vector3Property.x << ',' << d.vector3Property.y << ',' << d.vector3Property.z;
+  return out.str();
+}
+
+// What one binder operation did: the error kind it threw, or the value it read.
+struct Outcome {
+  std::optional<BinderError::Kind> error;
+  std::optional<BinderError::Access> access;
+  std::string message;
+  bool readNull = false;  // text family: read a null text
+};
+
+template <class Binder>
+Outcome Run(Component* target, const std::string& name,
+            const std::function<void(Binder&)>& operation) {
+  Binder binder;
+  binder.Target = target;
+  binder.PropertyName = name;
+  Outcome outcome;
+  try {
+    operation(binder);
+  } catch (const BinderError& e) {
+    outcome.error = e.kind();
+    outcome.access = e.access();
+    outcome.message = e.what();
+  }
+  return outcome;
+}
+
+// One binder class, with a property it can bind on DebugScript and one of another type.
+struct Family {
+  std::string binder;
+  std::string property;
+  std::string otherTypedProperty;
+  bool isText;
+  std::function<Outcome(Component*, const std::string&)> read;
+  std::function<Outcome(Component*, const std::string&)> write;
+};
+
+template <class Binder>
+Family MakeFamily(std::string binder, std::string property, std::string other,
+                  typename Binder::Value sample) {
+  Family f{std::move(binder),
+           std::move(property),
+           std::move(other),
+           std::is_same_v<typename Binder::Value, Text>,
+           {},
+           {}};
+  f.read = [](Component* target, const std::string& name) {
+    bool isNull = false;
+    Outcome o = Run<Binder>(target, name, [&](Binder& b) {
+      if constexpr (std::is_same_v<typename Binder::Value, Text>) {
+        isNull = !b.Read().has_value();
+      } else {
+        b.Read();
+      }
+    });
+    o.readNull = isNull;
+    return o;
+  };
+  f.write = [sample](Component* target, const std::string& name) {
+    return Run<Binder>(target, name, [&](Binder& b) { b.Write(sample); });
+  };
+  return f;
+}
+
+std::vector<Family> Families() {
+  return {
+      MakeFamily<BoolValuePropertyBinder>("BoolValue", "booleanProperty", "intProperty", true),
+      MakeFamily<ColorValuePropertyBinder>("ColorValue", "colorProperty", "vector3Property",
+                                           Color(1, 0, 0, 1)),
+      MakeFamily<ConnectFloatToFloatPropertyBinder>("ConnectFloatToFloat", "floatProperty",
+                                                    "intProperty", 2.0f),
+      MakeFamily<ConnectFloatToVector3PropertyBinder>("ConnectFloatToVector3", "vector3Property",
+                                                      "floatProperty", 2.0f),
+      MakeFamily<IntValuePropertyBinder>("IntValue", "intProperty", "floatProperty", 3),
+      MakeFamily<StringValuePropertyBinder>("StringValue", "stringProperty", "booleanProperty",
+                                            Text("x")),
+      MakeFamily<Vector3ValuePropertyBinder>("Vector3Value", "vector3Property", "colorProperty",
+                                             Vector3(1, 2, 3)),
+  };
+}
+
+class BinderTest : public ::testing::Test {
+ protected:
+  Engine engine;
+  DebugScript& debug = engine.CreateObject("debug").AddComponent<DebugScript>();
+  Gauge& gauge = engine.CreateObject("gauge").AddComponent<Gauge>();
+};
+
+using Kind = BinderError::Kind;
+using Access = BinderError::Access;
+
+TEST_F(BinderTest, FailureTableForEveryBinderClass) {
+  enum class Situation { UnsetTarget, EmptyName, MissingProperty, WrongType };
+  struct Expect {
+    std::optional<Kind> valueRead;  // bool, colour, float, int, vector
+    std::optional<Kind> textRead;   // text: nullopt with a null result
+    std::optional<Kind> write;
+  };
+  struct Row {
+    Situation situation;
+    const char* label;
+    Expect expect;
+  };
+  const std::vector<Row> rows = {
+      {Situation::UnsetTarget, "unset target", {Kind::MissingObject, Kind::MissingObject, {}}},
+      {Situation::EmptyName, "empty name", {Kind::MissingProperty, {}, {}}},
+      {Situation::MissingProperty,
+       "missing property",
+       {Kind::MissingProperty, {}, Kind::MissingProperty}},
+      {Situation::WrongType, "wrong type", {Kind::WrongType, Kind::WrongType, Kind::WrongType}},
+  };
+
+  for (const Family& family : Families()) {
+    for (const Row& row : rows) {
+      SCOPED_TRACE(family.binder + " / " + row.label);
+      Component* target = row.situation == Situation::UnsetTarget ? nullptr : &debug;
+      std::string name = row.situation == Situation::EmptyName         ? ""
+                         : row.situation == Situation::MissingProperty ? "FloatProperty"
+                         : row.situation == Situation::WrongType       ? family.otherTypedProperty
+                                                                       : family.property;
+      const std::string before = Show(debug);
+
+      Outcome read = family.read(target, name);
+      std::optional<Kind> expectedRead = family.isText ? row.expect.textRead : row.expect.valueRead;
+      EXPECT_EQ(read.error, expectedRead);
+      if (read.error) {
+        EXPECT_EQ(read.access, Access::Read);
+      } else {
+        EXPECT_TRUE(read.readNull) << "a text binder reads a missing property as null";
+      }
+
+      Outcome write = family.write(target, name);
+      EXPECT_EQ(write.error, row.expect.write);
+      if (write.error) {
+        EXPECT_EQ(write.access, Access::Bind);
+      }
+      EXPECT_EQ(Show(debug), before) << "a failed or skipped write changes nothing";
+
+      for (const Outcome* o : {&read, &write}) {
+        if (!o->error) continue;
+        EXPECT_NE(o->message.find('"' + name + '"'), std::string::npos) << o->message;
+        if (*o->error == Kind::MissingObject) {
+          EXPECT_NE(o->message.find("missing object"), std::string::npos) << o->message;
+        } else {
+          EXPECT_NE(o->message.find("arena::DebugScript"), std::string::npos) << o->message;
+        }
+      }
+    }
+    SCOPED_TRACE(family.binder + " / bound");
+    EXPECT_EQ(family.read(&debug, family.property).error, std::nullopt);
+    const std::string before = Show(debug);
+    EXPECT_EQ(family.write(&debug, family.property).error, std::nullopt);
+    EXPECT_NE(Show(debug), before) << "the bound property takes the written value";
+  }
+}
+
+TEST_F(BinderTest, NoNumericConversionAndReadOnlyPropertiesCannotBind) {
+  ConnectFloatToFloatPropertyBinder onInt;
+  onInt.Target = &gauge;
+  onInt.PropertyName = "Ticks";  // int32 behind a getter
+  EXPECT_THROW(onInt.floatProperty(), BinderError);
+
+  IntValuePropertyBinder ticks;
+  ticks.Target = &gauge;
+  ticks.PropertyName = "Ticks";
+  EXPECT_EQ(ticks.floatProperty(), 12);
+  try {
+    ticks.floatProperty(3);
+    FAIL() << "a read-only property cannot take a setter";
+  } catch (const BinderError& e) {
+    EXPECT_EQ(e.kind(), Kind::NoSetter);
+    EXPECT_EQ(e.componentType(), "arena::(anonymous namespace)::Gauge");
+    EXPECT_EQ(e.propertyName(), "Ticks");
+  }
+}
+
+TEST_F(BinderTest, ValuesRoundTripThroughGettersSettersAndFields) {
+  ConnectFloatToFloatPropertyBinder level;
+  level.Target = &gauge;
+  level.PropertyName = "Level";
+  level.floatProperty(0.75f);
+  EXPECT_EQ(gauge.Level(), 0.75f);
+  EXPECT_EQ(level.floatProperty(), 0.75f);
+
+  StringValuePropertyBinder text;
+  text.Target = &debug;
+  text.PropertyName = "stringProperty";
+  text.stringProperty(Text(""));
+  EXPECT_EQ(debug.stringProperty, Text("")) << "empty text is not null";
+  text.stringProperty(std::nullopt);
+  EXPECT_EQ(debug.stringProperty, std::nullopt);
+  EXPECT_EQ(text.stringProperty(), std::nullopt);
+
+  ColorValuePropertyBinder color;
+  color.Target = &debug;
+  color.PropertyName = "colorProperty";
+  color.colorProperty(Color(0.1f, 0.2f, 0.3f, 0.4f));
+  EXPECT_EQ(debug.colorProperty, Color(0.1f, 0.2f, 0.3f, 0.4f));
+
+  EXPECT_EQ(level.propertyType(), "float");
+  ConnectFloatToVector3PropertyBinder spread;
+  EXPECT_EQ(spread.propertyType(), "arena::Vector3") << "the target's type, not the binder's";
+
+  EXPECT_EQ(GenericIntPropertyBinder<std::int32_t>::GetTargetProperty(gauge, "Ticks"),
+            PropertyValue(std::int32_t{12}));
+  EXPECT_EQ(GenericFloatPropertyBinder<float>::GetProperty(gauge, "level"), std::nullopt)
+      << "names are case-sensitive";
+}
+
+TEST_F(BinderTest, DisabledBinderIgnoresWritesButStillReads) {
+  IntValuePropertyBinder binder;
+  binder.Target = &debug;
+  binder.PropertyName = "intProperty";
+  debug.intProperty = 5;
+  binder.Enabled = false;
+  binder.floatProperty(9);
+  EXPECT_EQ(debug.intProperty, 5);
+  EXPECT_EQ(binder.floatProperty(), 5);
+  binder.Enabled = true;
+  binder.floatProperty(9);
+  EXPECT_EQ(debug.intProperty, 9);
+}
+
+TEST_F(BinderTest, FloatDrivesAllThreeAxesAndReadsX) {
+  ConnectFloatToVector3PropertyBinder binder;
+  binder.Target = &debug;
+  binder.PropertyName = "vector3Property";
+  binder.floatProperty(2.5f);
+  EXPECT_EQ(debug.vector3Property, Vector3(2.5f, 2.5f, 2.5f));
+  debug.vector3Property = {1, 4, 9};
+  EXPECT_EQ(binder.floatProperty(), 1.0f);
+}
+
+TEST_F(BinderTest, SetterStaysBoundWhileReadsFollowTheCurrentName) {
+  ConnectFloatToFloatPropertyBinder binder;
+  binder.Target = &debug;
+  binder.PropertyName = "floatProperty";
+  binder.floatProperty(1);
+  EXPECT_EQ(debug.floatProperty, 1);
+
+  binder.PropertyName = "Level";
+  binder.Target = &gauge;
+  EXPECT_EQ(binder.floatProperty(), 0) << "reads look the new name up on the new target";
+  binder.floatProperty(2);
+  EXPECT_EQ(debug.floatProperty, 2) << "writes keep the setter bound first";
+  EXPECT_EQ(gauge.sets, 0);
+
+  binder.PropertyName = "nope";
+  EXPECT_THROW(binder.floatProperty(), BinderError);
+  EXPECT_NO_THROW(binder.floatProperty(3));
+  EXPECT_EQ(debug.floatProperty, 3);
+}
+
+TEST_F(BinderTest, WritesThatCannotBindAreRetriedUntilTheyCan) {
+  ConnectFloatToFloatPropertyBinder binder;
+  binder.PropertyName = "Level";
+  binder.floatProperty(1);  // no target yet: nothing, nothing cached
+  binder.Target = &gauge;
+  binder.PropertyName = "level";
+  EXPECT_THROW(binder.floatProperty(1), BinderError);
+  EXPECT_THROW(binder.floatProperty(1), BinderError) << "a failed binding is not cached";
+  binder.PropertyName = "Level";
+  binder.floatProperty(4);
+  EXPECT_EQ(gauge.Level(), 4);
+  EXPECT_EQ(gauge.sets, 1);
+}
+
+TEST_F(BinderTest, CachedSetterOfADestroyedTargetDoesNothing) {
+  GameObject& holder = engine.CreateObject("holder");
+  DebugScript& doomed = holder.AddComponent<DebugScript>();
+  Vector3ValuePropertyBinder binder;
+  binder.Target = &doomed;
+  binder.PropertyName = "vector3Property";
+  binder.vector3Property({1, 1, 1});
+  engine.Destroy(holder);
+  engine.Frame(0.0f);
+
+  EXPECT_NO_THROW(binder.vector3Property({2, 2, 2}));
+  binder.Target = &debug;
+  EXPECT_NO_THROW(binder.vector3Property({3, 3, 3}));
+  EXPECT_EQ(debug.vector3Property, Vector3()) << "still bound to the destroyed target";
+  EXPECT_EQ(binder.vector3Property(), Vector3()) << "reads follow the new target";
+
+  binder.Target = Ref<Component>();
+  try {
+    binder.vector3Property();
+    FAIL() << "read without a target";
+  } catch (const BinderError& e) {
+    EXPECT_EQ(e.kind(), Kind::MissingObject);
+  }
+}
+
+}  // namespace
+}  // namespace arena
