@@ -1,7 +1,8 @@
 // `arena room-server`: one room server process. The transport-agnostic server core runs on the
 // ENet transport; this file is only its outer loop, the one place that reads a real clock and
-// blocks. Rooms scale out by running more of these processes, one per entry of the game's
-// server list.
+// blocks. What each client is sent waits for that client's next datagram (pacing, at most
+// --pace-ms), so a player ticking at 20 Hz gets one datagram per tick. Rooms scale out by running
+// more of these processes, one per entry of the game's server list.
 
 #include <poll.h>
 #include <signal.h>
@@ -175,13 +176,16 @@ int RunRoomServer(const RoomServerSettings& s) {
       stopSignal = signals.Take();
       break;
     }
-    // Datagrams that arrive within one step interval share a step, so each client gets one
-    // datagram for all of them.
+    // Datagrams that arrive within one step interval share a step and its fixed costs; what
+    // each client gets is batched by the transport's pacing.
     double wait = stepAt + stepInterval - now();
     if (wait > 0) std::this_thread::sleep_for(std::chrono::duration<double>(wait));
   }
 
-  log.Info(std::string("stopping on ") + (stopSignal == SIGTERM ? "SIGTERM" : "SIGINT") + " with " +
+  const char* why = stopSignal == SIGTERM  ? "SIGTERM"
+                    : stopSignal == SIGINT ? "SIGINT"
+                                           : "an error";
+  log.Info(std::string("stopping on ") + why + " with " +
            std::to_string(server->connectionCount()) + " clients in " +
            std::to_string(server->roomCount()) + " rooms");
   // The core tells every client the server is closing; give the goodbyes a moment to land.
@@ -199,7 +203,7 @@ int RunRoomServer(const RoomServerSettings& s) {
   transport.reset();
   std::printf("room-server stopped\n");
   std::fflush(stdout);
-  return 0;
+  return stopSignal != 0 ? 0 : 1;
 }
 
 }  // namespace
