@@ -367,14 +367,20 @@ void AppendMessage(std::vector<std::uint8_t>& packet, const M& message) {
   M& m = const_cast<M&>(message);  // writing and measuring never change the message
   WireSizer sizer;
   Serialize(sizer, m);
-  packet.push_back(static_cast<std::uint8_t>(M::kType));
-  std::uint64_t n = sizer.size();
+  const std::size_t body = sizer.size();
+  const std::size_t header = 1 + WireSizer::VarintSize(body);
+  const std::size_t at = packet.size();
+  // One growth for the whole message (resize still doubles, so many messages stay linear).
+  packet.resize(at + header + body);
+  std::uint8_t* out = packet.data() + at;
+  *out++ = static_cast<std::uint8_t>(M::kType);
+  std::size_t n = body;
   while (n >= 0x80) {
-    packet.push_back(static_cast<std::uint8_t>(n | 0x80));
+    *out++ = static_cast<std::uint8_t>(n | 0x80);
     n >>= 7;
   }
-  packet.push_back(static_cast<std::uint8_t>(n));
-  WireWriter writer(packet);
+  *out++ = static_cast<std::uint8_t>(n);
+  WireWriter writer(out, body);
   Serialize(writer, m);
 }
 

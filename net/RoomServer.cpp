@@ -17,12 +17,27 @@ RoomServer::RoomServer(Transport& transport, Log& log, RoomServerOptions options
     : transport_(transport), log_(log), options_(std::move(options)) {}
 
 RoomServer::~RoomServer() {
-  for (auto& [id, c] : connections_) {
+  for (const Connection& c : connections_) {
     std::vector<std::uint8_t> bye =
         EncodeMessage(Error{ErrorCode::ServerClosing, "server closing"});
-    transport_.Send(id, Channel::Reliable, bye);
-    transport_.Disconnect(id, "server closing");
+    transport_.Send(c.id, Channel::Reliable, bye);
+    transport_.Disconnect(c.id, "server closing");
   }
+}
+
+std::vector<RoomServer::Connection>::iterator RoomServer::Place(ConnectionId id) {
+  return std::lower_bound(connections_.begin(), connections_.end(), id,
+                          [](const Connection& c, ConnectionId v) { return c.id < v; });
+}
+
+RoomServer::Connection* RoomServer::FindConnection(ConnectionId id) {
+  auto it = Place(id);
+  return it != connections_.end() && it->id == id ? &*it : nullptr;
+}
+
+void RoomServer::Forget(ConnectionId id) {
+  auto it = Place(id);
+  if (it != connections_.end() && it->id == id) connections_.erase(it);
 }
 
 const ServerRoom* RoomServer::FindRoom(const std::string& name) const {
@@ -36,27 +51,30 @@ void RoomServer::Step(double now) {
   TransportEvent e;
   while (transport_.Poll(e)) {
     switch (e.kind) {
-      case TransportEvent::Kind::Connected:
-        connections_[e.connection] = Connection{e.connection, now, nullptr, kNoClient};
-        break;
-      case TransportEvent::Kind::Disconnected: {
-        auto it = connections_.find(e.connection);
-        if (it == connections_.end()) break;
-        Depart(it->second);
-        connections_.erase(it);
-        break;
-      }
-      case TransportEvent::Kind::Received: {
-        auto it = connections_.find(e.connection);
-        if (it == connections_.end()) break;
-        OnReceived(it->second, e.channel, e.bytes);
+      case TransportEvent::Kind::Connected: {
+        Connection fresh{e.connection, now, nullptr, kNoClient};
+        auto it = Place(e.connection);
+        if (it != connections_.end() && it->id == e.connection) {
+          *it = fresh;
+        } else {
+          connections_.insert(it, fresh);
+        }
         break;
       }
+      case TransportEvent::Kind::Disconnected:
+        if (Connection* c = FindConnection(e.connection)) {
+          Depart(*c);
+          Forget(e.connection);
+        }
+        break;
+      case TransportEvent::Kind::Received:
+        if (Connection* c = FindConnection(e.connection)) OnReceived(*c, e.channel, e.bytes);
+        break;
     }
   }
   Flush();
   Expire();
-  for (ConnectionId id : closing_) connections_.erase(id);
+  for (ConnectionId id : closing_) Forget(id);
   closing_.clear();
 }
 
@@ -95,8 +113,7 @@ bool RoomServer::Handle(Connection& c, MessageType type, Bytes body, std::string
       return DecodeAnd<Spawn>(body, error,
                               [&](Spawn& m) { return room.OnSpawn(client, m, error); });
     case MessageType::ModelDeltas:
-      return DecodeAnd<ModelDeltas>(
-          body, error, [&](ModelDeltas& m) { return room.OnModelDeltas(client, m, error); });
+      return DecodeBody(body, deltas_, error) && room.OnModelDeltas(client, deltas_, error);
     case MessageType::Destroy:
       return DecodeAnd<Destroy>(body, error, [&](Destroy& m) { room.OnDestroy(client, m); });
     case MessageType::RequestOwnership:
@@ -198,10 +215,9 @@ void RoomServer::Flush() {
         transport_.Send(m.connection, Channel::Reliable, m.reliable);
         m.reliable.clear();
       }
-      unreliable_.clear();
-      room->CollectTransforms(m, unreliable_);
-      for (const auto& packet : unreliable_) {
-        transport_.Send(m.connection, Channel::Unreliable, packet);
+      room->CollectTransforms(m, transforms_);
+      for (std::size_t i = 0; i < transforms_.size(); ++i) {
+        transport_.Send(m.connection, Channel::Unreliable, transforms_[i]);
       }
     }
     room->ClearStep();
@@ -209,9 +225,9 @@ void RoomServer::Flush() {
 }
 
 void RoomServer::Expire() {
-  for (auto& [id, c] : connections_) {
+  for (Connection& c : connections_) {
     if (c.room == nullptr && now_ - c.openedAt > options_.handshakeTimeout &&
-        std::find(closing_.begin(), closing_.end(), id) == closing_.end()) {
+        std::find(closing_.begin(), closing_.end(), c.id) == closing_.end()) {
       Refuse(
           c, ErrorCode::NoHandshake,
           "no Hello within " + std::to_string(static_cast<int>(options_.handshakeTimeout)) + " s");

@@ -57,6 +57,10 @@ class RoomServer {
     ClientId client = kNoClient;
   };
 
+  // The connection with `id`, or where it would go.
+  std::vector<Connection>::iterator Place(ConnectionId id);
+  Connection* FindConnection(ConnectionId id);
+  void Forget(ConnectionId id);
   void OnReceived(Connection& c, Channel channel, const std::vector<std::uint8_t>& packet);
   // False with `error` when the message breaks the protocol.
   bool Handle(Connection& c, MessageType type, Bytes body, std::string& error);
@@ -71,10 +75,12 @@ class RoomServer {
   Log& log_;
   RoomServerOptions options_;
   double now_ = 0;
-  std::map<ConnectionId, Connection> connections_;
+  std::vector<Connection> connections_;  // by id
   std::map<std::string, std::unique_ptr<ServerRoom>> rooms_;
   std::vector<ConnectionId> closing_;  // dropped during this step; forgotten at its end
-  std::vector<std::vector<std::uint8_t>> unreliable_;
+  // Kept across steps so their buffers are reused.
+  PacketList transforms_;
+  ModelDeltas deltas_;
 };
 
 }  // namespace arena::net

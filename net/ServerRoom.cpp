@@ -18,6 +18,13 @@ std::string Id(ObjectId id) {
 bool Newer(std::uint32_t a, std::uint32_t b) {
   return static_cast<std::int32_t>(a - b) > 0;
 }
+
+std::size_t PendingHash(ObjectId id, std::uint32_t key) {
+  std::uint64_t h = id * 0x9E3779B97F4A7C15ull + key;
+  h ^= h >> 32;
+  h *= 0xD6E8FEB86659FD93ull;
+  return static_cast<std::size_t>(h ^ (h >> 32));
+}
 }  // namespace
 
 ClientId ServerObject::TransformAuthority(std::uint32_t key) const {
@@ -216,9 +223,16 @@ bool ServerRoom::OnModelDeltas(ClientId sender, ModelDeltas& message, std::strin
     message.deltas[kept++] = d;
   }
   message.deltas.resize(kept);
-  if (kept > 0) SendToAll(RemoteDeltas{sender, message.updateId, message.deltas}, sender);
+  if (kept > 0) {
+    relay_.sender = sender;
+    relay_.updateId = message.updateId;
+    relay_.deltas.assign(message.deltas.begin(), message.deltas.end());
+    SendToAll(relay_, sender);
+  }
   if (RoomMember* m = FindMember(sender)) {
-    AppendMessage(m->reliable, Echo{message.updateId, message.deltas});
+    echo_.updateId = message.updateId;
+    echo_.deltas.assign(message.deltas.begin(), message.deltas.end());
+    AppendMessage(m->reliable, echo_);
   }
   return true;
 }
@@ -292,32 +306,73 @@ void ServerRoom::OnTransform(ClientId sender, const TransformUpdate& message) {
   t.pose = message.pose;
   TransformUpdate relay = message;
   relay.sequence = ++t.relaySequence;
-
-  auto key = std::make_pair(message.objectId, message.key);
-  auto [slot, added] = pendingIndex_.try_emplace(key, pendingTransforms_.size());
-  if (added) pendingTransforms_.push_back({message.objectId, message.key, sender, {}});
-  PendingTransform& p = pendingTransforms_[slot->second];
+  PendingTransform& p = PendingFor(message.objectId, message.key, sender);
   p.sender = sender;
-  p.message.clear();
-  AppendMessage(p.message, relay);
+  p.begin = pendingBytes_.size();
+  AppendMessage(pendingBytes_, relay);
+  p.end = pendingBytes_.size();
 }
 
-void ServerRoom::CollectTransforms(const RoomMember& member,
-                                   std::vector<std::vector<std::uint8_t>>& out) {
-  std::vector<std::uint8_t>* packet = nullptr;
-  for (const PendingTransform& p : pendingTransforms_) {
-    if (p.sender == member.id) continue;
-    if (packet == nullptr || packet->size() + p.message.size() > wire_limits::kUnreliablePayload) {
-      out.emplace_back();
-      packet = &out.back();
+ServerRoom::PendingTransform& ServerRoom::PendingFor(ObjectId id, std::uint32_t key,
+                                                     ClientId sender) {
+  if (pendingSlots_.size() < 2 * (pendingTransforms_.size() + 1)) {
+    pendingSlots_.assign(std::max<std::size_t>(16, 2 * pendingSlots_.size()), PendingSlot{});
+    for (std::size_t i = 0; i < pendingTransforms_.size(); ++i) {
+      PendingTransform& p = pendingTransforms_[i];
+      p.slot = FreeSlotFor(p.objectId, p.key);
+      pendingSlots_[p.slot] = {p.objectId, p.key, static_cast<std::uint32_t>(i)};
     }
-    packet->insert(packet->end(), p.message.begin(), p.message.end());
+  }
+  const std::size_t mask = pendingSlots_.size() - 1;
+  for (std::size_t i = PendingHash(id, key) & mask;; i = (i + 1) & mask) {
+    PendingSlot& s = pendingSlots_[i];
+    if (s.index == kFreeSlot) {
+      s = {id, key, static_cast<std::uint32_t>(pendingTransforms_.size())};
+      pendingTransforms_.push_back({id, key, sender, static_cast<std::uint32_t>(i), 0, 0});
+      return pendingTransforms_.back();
+    }
+    if (s.objectId == id && s.key == key) return pendingTransforms_[s.index];
   }
 }
 
+std::uint32_t ServerRoom::FreeSlotFor(ObjectId id, std::uint32_t key) const {
+  const std::size_t mask = pendingSlots_.size() - 1;
+  std::size_t i = PendingHash(id, key) & mask;
+  while (pendingSlots_[i].index != kFreeSlot) i = (i + 1) & mask;
+  return static_cast<std::uint32_t>(i);
+}
+
+void ServerRoom::CollectTransforms(const RoomMember& member, PacketList& out) const {
+  out.clear();
+  const Bytes pending(pendingBytes_);
+  // Updates that lie side by side in pendingBytes_ are copied as one run.
+  std::size_t runBegin = 0;
+  std::size_t runEnd = 0;
+  std::size_t packetSize = 0;
+  bool open = false;
+  for (const PendingTransform& p : pendingTransforms_) {
+    if (p.sender == member.id) continue;
+    const std::size_t n = p.end - p.begin;
+    const bool full = !open || packetSize + n > wire_limits::kUnreliablePayload;
+    if (full || p.begin != runEnd) {
+      if (runEnd > runBegin) out.Add(pending.subspan(runBegin, runEnd - runBegin));
+      runBegin = p.begin;
+    }
+    if (full) {
+      out.StartPacket();
+      open = true;
+      packetSize = 0;
+    }
+    runEnd = p.end;
+    packetSize += n;
+  }
+  if (runEnd > runBegin) out.Add(pending.subspan(runBegin, runEnd - runBegin));
+}
+
 void ServerRoom::ClearStep() {
+  for (const PendingTransform& p : pendingTransforms_) pendingSlots_[p.slot].index = kFreeSlot;
   pendingTransforms_.clear();
-  pendingIndex_.clear();
+  pendingBytes_.clear();
 }
 
 }  // namespace arena::net

@@ -45,6 +45,31 @@ struct ServerObject {
   ClientId TransformAuthority(std::uint32_t key) const;
 };
 
+// Packets laid end to end in one buffer. Kept across steps, so filling it again reuses its
+// capacity.
+class PacketList {
+ public:
+  void clear() {
+    bytes_.clear();
+    ends_.clear();
+  }
+  std::size_t size() const { return ends_.size(); }
+  Bytes operator[](std::size_t i) const {
+    std::size_t begin = i == 0 ? 0 : ends_[i - 1];
+    return Bytes(bytes_).subspan(begin, ends_[i] - begin);
+  }
+  void StartPacket() { ends_.push_back(bytes_.size()); }
+  // Adds bytes to the last packet; there must be one.
+  void Add(Bytes bytes) {
+    bytes_.insert(bytes_.end(), bytes.begin(), bytes.end());
+    ends_.back() = bytes_.size();
+  }
+
+ private:
+  std::vector<std::uint8_t> bytes_;
+  std::vector<std::size_t> ends_;  // where each packet ends in bytes_
+};
+
 struct RoomMember {
   ClientId id = kNoClient;
   ConnectionId connection = 0;
@@ -80,18 +105,31 @@ class ServerRoom {
 
   RoomMember* FindMember(ClientId client);
   std::vector<RoomMember>& members() { return members_; }
-  // Appends the step's transform updates for `member` (everyone's but its own) as packets no
-  // larger than an unreliable datagram, then forgets nothing: ClearStep does that.
-  void CollectTransforms(const RoomMember& member, std::vector<std::vector<std::uint8_t>>& out);
+  // Fills `out` with the step's transform updates for `member` (everyone's but its own) as
+  // packets no larger than an unreliable datagram, and forgets nothing: ClearStep does that.
+  void CollectTransforms(const RoomMember& member, PacketList& out) const;
   void ClearStep();
 
  private:
+  // The latest relay of one transform this step, in the order transforms first moved.
   struct PendingTransform {
     ObjectId objectId;
     std::uint32_t key;
     ClientId sender;
-    std::vector<std::uint8_t> message;
+    std::uint32_t slot;  // in pendingSlots_
+    std::size_t begin;   // the relayed message, in pendingBytes_
+    std::size_t end;
   };
+  // Open addressing from (object, transform key) to its PendingTransform; a slot is free when
+  // its index is kFreeSlot. Only the slots a step used are freed again, so a quiet step is cheap.
+  struct PendingSlot {
+    ObjectId objectId = 0;
+    std::uint32_t key = 0;
+    std::uint32_t index = kFreeSlot;
+  };
+  static constexpr std::uint32_t kFreeSlot = 0xFFFFFFFF;
+  PendingTransform& PendingFor(ObjectId id, std::uint32_t key, ClientId sender);
+  std::uint32_t FreeSlotFor(ObjectId id, std::uint32_t key) const;
 
   ServerObject* FindOrCreate(ObjectId id, ClientId sender, const char* what);
   void RefuseLog(ClientId sender, ObjectId id, const std::string& why);
@@ -108,8 +146,12 @@ class ServerRoom {
   std::size_t sceneObjects_ = 0;
   double emptySince_ = 0;
   std::vector<PendingTransform> pendingTransforms_;
-  std::map<std::pair<ObjectId, std::uint32_t>, std::size_t> pendingIndex_;
+  std::vector<PendingSlot> pendingSlots_;  // size 0 or a power of two, at most half full
+  std::vector<std::uint8_t> pendingBytes_;
   std::vector<std::uint8_t> scratch_;
+  // Kept so relaying deltas reuses their lists.
+  RemoteDeltas relay_;
+  Echo echo_;
 };
 
 }  // namespace arena::net

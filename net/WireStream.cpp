@@ -1,14 +1,18 @@
 #include "net/WireStream.h"
 
 #include <bit>
+#include <cassert>
 #include <cmath>
 
 namespace arena::net {
 
-bool WireWriter::Float(float& v, const char*) {
-  std::uint32_t bits = std::bit_cast<std::uint32_t>(v);
-  for (int i = 0; i < 4; ++i) out_.push_back(static_cast<std::uint8_t>(bits >> (8 * i)));
-  return true;
+void WireWriter::Grow(std::size_t n) {
+  // A measured region that is too small is a fault in the measuring, not in any input.
+  assert(out_ != nullptr && "WireWriter: write past a measured region");
+  std::size_t used = static_cast<std::size_t>(at_ - out_->data());
+  out_->resize(used + n);
+  at_ = out_->data() + used;
+  end_ = at_ + n;
 }
 
 bool WireReader::Fail(const char* field, std::string_view what) {
@@ -27,14 +31,14 @@ bool WireReader::Take(std::size_t n, const char* field, const std::uint8_t*& out
   return true;
 }
 
-bool WireReader::U8(std::uint8_t& v, const char* field) {
+bool WireReader::SlowU8(std::uint8_t& v, const char* field) {
   const std::uint8_t* p = nullptr;
   if (!Take(1, field, p)) return false;
   v = *p;
   return true;
 }
 
-bool WireReader::Varint64(std::uint64_t& v, const char* field) {
+bool WireReader::SlowVarint64(std::uint64_t& v, const char* field) {
   if (failed_) return false;
   std::uint64_t value = 0;
   for (int i = 0; i < 10; ++i) {
@@ -50,9 +54,9 @@ bool WireReader::Varint64(std::uint64_t& v, const char* field) {
   return Fail(field, "varint too long");
 }
 
-bool WireReader::Varint32(std::uint32_t& v, const char* field) {
+bool WireReader::SlowVarint32(std::uint32_t& v, const char* field) {
   std::uint64_t wide = 0;
-  if (!Varint64(wide, field)) return false;
+  if (!SlowVarint64(wide, field)) return false;
   if (wide > 0xFFFFFFFFull) return Fail(field, "value out of range");
   v = static_cast<std::uint32_t>(wide);
   return true;
@@ -66,7 +70,7 @@ bool WireReader::Bool(bool& v, const char* field) {
   return true;
 }
 
-bool WireReader::Float(float& v, const char* field) {
+bool WireReader::SlowFloat(float& v, const char* field) {
   const std::uint8_t* p = nullptr;
   if (!Take(4, field, p)) return false;
   std::uint32_t bits = static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |

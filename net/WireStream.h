@@ -8,6 +8,7 @@
 // varint count then its elements. Every read checks what is left; the first failure names the
 // message and field ("Spawn.templateName: length past the end"), and every later read fails.
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <optional>
@@ -22,13 +23,28 @@ namespace arena::net {
 
 using Bytes = std::span<const std::uint8_t>;
 
+// Bytes a varint of `v` takes.
+constexpr std::size_t VarintBytes(std::uint64_t v) {
+  std::size_t n = 1;
+  while (v >= 0x80) {
+    v >>= 7;
+    ++n;
+  }
+  return n;
+}
+
 class WireWriter {
  public:
   static constexpr bool kReading = false;
-  explicit WireWriter(std::vector<std::uint8_t>& out) : out_(out) {}
+  // Appends to `out`, which grows as the writes need.
+  explicit WireWriter(std::vector<std::uint8_t>& out)
+      : out_(&out), at_(out.data() + out.size()), end_(at_) {}
+  // Writes into [at, at + size), which the caller measured (with a WireSizer) to fit.
+  WireWriter(std::uint8_t* at, std::size_t size) : at_(at), end_(at + size) {}
 
   bool U8(std::uint8_t& v, const char*) {
-    out_.push_back(v);
+    Need(1);
+    *at_++ = v;
     return true;
   }
   bool Varint32(std::uint32_t& v, const char*) {
@@ -40,15 +56,29 @@ class WireWriter {
     return true;
   }
   bool Bool(bool& v, const char*) {
-    out_.push_back(v ? 1 : 0);
+    Need(1);
+    *at_++ = v ? 1 : 0;
     return true;
   }
-  bool Float(float& v, const char*);
-  bool Vec3(Vector3& v, const char* field) {
-    return Float(v.x, field) && Float(v.y, field) && Float(v.z, field);
+  bool Float(float& v, const char*) {
+    Need(4);
+    PutFloat(v);
+    return true;
   }
-  bool Quat(Quaternion& q, const char* field) {
-    return Float(q.x, field) && Float(q.y, field) && Float(q.z, field) && Float(q.w, field);
+  bool Vec3(Vector3& v, const char*) {
+    Need(12);
+    PutFloat(v.x);
+    PutFloat(v.y);
+    PutFloat(v.z);
+    return true;
+  }
+  bool Quat(Quaternion& q, const char*) {
+    Need(16);
+    PutFloat(q.x);
+    PutFloat(q.y);
+    PutFloat(q.z);
+    PutFloat(q.w);
+    return true;
   }
   bool String(std::string& s, std::size_t, const char*) {
     PutRun(reinterpret_cast<const std::uint8_t*>(s.data()), s.size());
@@ -68,24 +98,44 @@ class WireWriter {
   }
   template <class T, class F>
   bool Optional(std::optional<T>& value, const char*, F&& each) {
-    out_.push_back(value ? 1 : 0);
+    Need(1);
+    *at_++ = value ? 1 : 0;
     return !value || each(*value);
   }
   void SetContext(const char*) {}
 
  private:
+  void Need(std::size_t n) {
+    if (static_cast<std::size_t>(end_ - at_) < n) Grow(n);
+  }
+  // Makes room for `n` more bytes at the end of out_.
+  void Grow(std::size_t n);
+  void PutFloat(float v) {
+    std::uint32_t bits = std::bit_cast<std::uint32_t>(v);
+    at_[0] = static_cast<std::uint8_t>(bits);
+    at_[1] = static_cast<std::uint8_t>(bits >> 8);
+    at_[2] = static_cast<std::uint8_t>(bits >> 16);
+    at_[3] = static_cast<std::uint8_t>(bits >> 24);
+    at_ += 4;
+  }
   void PutVarint(std::uint64_t v) {
+    Need(VarintBytes(v));
     while (v >= 0x80) {
-      out_.push_back(static_cast<std::uint8_t>(v | 0x80));
+      *at_++ = static_cast<std::uint8_t>(v | 0x80);
       v >>= 7;
     }
-    out_.push_back(static_cast<std::uint8_t>(v));
+    *at_++ = static_cast<std::uint8_t>(v);
   }
   void PutRun(const std::uint8_t* data, std::size_t n) {
     PutVarint(n);
-    out_.insert(out_.end(), data, data + n);
+    Need(n);
+    if (n != 0) std::memcpy(at_, data, n);
+    at_ += n;
   }
-  std::vector<std::uint8_t>& out_;
+
+  std::vector<std::uint8_t>* out_ = nullptr;  // null when writing into a measured region
+  std::uint8_t* at_;
+  std::uint8_t* end_;
 };
 
 // Counts the bytes a WireWriter would produce.
@@ -118,14 +168,7 @@ class WireSizer {
   void SetContext(const char*) {}
 
   std::size_t size() const { return size_; }
-  static std::size_t VarintSize(std::uint64_t v) {
-    std::size_t n = 1;
-    while (v >= 0x80) {
-      v >>= 7;
-      ++n;
-    }
-    return n;
-  }
+  static std::size_t VarintSize(std::uint64_t v) { return VarintBytes(v); }
 
  private:
   bool Add(std::size_t n) {
@@ -141,16 +184,45 @@ class WireReader {
   static constexpr bool kReading = true;
   explicit WireReader(Bytes data) : data_(data) {}
 
-  bool U8(std::uint8_t& v, const char* field);
-  bool Varint32(std::uint32_t& v, const char* field);
-  bool Varint64(std::uint64_t& v, const char* field);
+  // Each read takes the common case (in range, one-byte varint, finite floats) inline and
+  // leaves everything else, errors included, to the out-of-line path.
+  bool U8(std::uint8_t& v, const char* field) {
+    if (failed_ || pos_ == data_.size()) return SlowU8(v, field);
+    v = data_[pos_++];
+    return true;
+  }
+  bool Varint32(std::uint32_t& v, const char* field) {
+    if (failed_ || pos_ == data_.size() || data_[pos_] >= 0x80) return SlowVarint32(v, field);
+    v = data_[pos_++];
+    return true;
+  }
+  bool Varint64(std::uint64_t& v, const char* field) {
+    if (failed_ || pos_ == data_.size() || data_[pos_] >= 0x80) return SlowVarint64(v, field);
+    v = data_[pos_++];
+    return true;
+  }
   bool Bool(bool& v, const char* field);
-  bool Float(float& v, const char* field);
+  bool Float(float& v, const char* field) {
+    if (failed_ || remaining() < 4 || !Finite(pos_, v)) return SlowFloat(v, field);
+    pos_ += 4;
+    return true;
+  }
   bool Vec3(Vector3& v, const char* field) {
-    return Float(v.x, field) && Float(v.y, field) && Float(v.z, field);
+    if (failed_ || remaining() < 12 || !Finite(pos_, v.x) || !Finite(pos_ + 4, v.y) ||
+        !Finite(pos_ + 8, v.z)) {
+      return SlowFloat(v.x, field) && SlowFloat(v.y, field) && SlowFloat(v.z, field);
+    }
+    pos_ += 12;
+    return true;
   }
   bool Quat(Quaternion& q, const char* field) {
-    return Float(q.x, field) && Float(q.y, field) && Float(q.z, field) && Float(q.w, field);
+    if (failed_ || remaining() < 16 || !Finite(pos_, q.x) || !Finite(pos_ + 4, q.y) ||
+        !Finite(pos_ + 8, q.z) || !Finite(pos_ + 12, q.w)) {
+      return SlowFloat(q.x, field) && SlowFloat(q.y, field) && SlowFloat(q.z, field) &&
+             SlowFloat(q.w, field);
+    }
+    pos_ += 16;
+    return true;
   }
   bool String(std::string& s, std::size_t maxBytes, const char* field);
   bool Run(Bytes& b, std::size_t maxBytes, const char* field);
@@ -192,6 +264,20 @@ class WireReader {
 
  private:
   bool Take(std::size_t n, const char* field, const std::uint8_t*& out);
+  bool SlowU8(std::uint8_t& v, const char* field);
+  bool SlowVarint32(std::uint32_t& v, const char* field);
+  bool SlowVarint64(std::uint64_t& v, const char* field);
+  bool SlowFloat(float& v, const char* field);
+  // The little-endian float at `at` into `v` when it is finite; `v` is left alone otherwise.
+  bool Finite(std::size_t at, float& v) const {
+    const std::uint8_t* p = data_.data() + at;
+    std::uint32_t bits = static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
+                         static_cast<std::uint32_t>(p[2]) << 16 |
+                         static_cast<std::uint32_t>(p[3]) << 24;
+    if ((bits & 0x7F800000u) == 0x7F800000u) return false;
+    v = std::bit_cast<float>(bits);
+    return true;
+  }
 
   Bytes data_;
   std::size_t pos_ = 0;
