@@ -19,13 +19,21 @@ bool Newer(std::uint32_t a, std::uint32_t b) {
   return static_cast<std::int32_t>(a - b) > 0;
 }
 
-std::size_t PendingHash(ObjectId id, std::uint32_t key) {
-  std::uint64_t h = id * 0x9E3779B97F4A7C15ull + key;
+std::size_t Mix(std::uint64_t h) {
+  h *= 0x9E3779B97F4A7C15ull;
   h ^= h >> 32;
   h *= 0xD6E8FEB86659FD93ull;
   return static_cast<std::size_t>(h ^ (h >> 32));
 }
 }  // namespace
+
+std::size_t ServerRoom::ObjectIdHash::operator()(ObjectId id) const {
+  return Mix(id);
+}
+
+std::size_t ServerRoom::TransformRefHash::operator()(const TransformRef& ref) const {
+  return Mix(ref.objectId ^ (static_cast<std::uint64_t>(ref.key) << 48));
+}
 
 ClientId ServerObject::TransformAuthority(std::uint32_t key) const {
   if (key < transforms.size() && transforms[key].owner != kNoClient) return transforms[key].owner;
@@ -35,8 +43,29 @@ ClientId ServerObject::TransformAuthority(std::uint32_t key) const {
 ServerRoom::ServerRoom(std::string name, Log& log) : name_(std::move(name)), log_(log) {}
 
 const ServerObject* ServerRoom::FindObject(ObjectId id) const {
-  auto it = objects_.find(id);
-  return it == objects_.end() ? nullptr : &it->second;
+  const std::uint32_t* at = objectIndex_.Find(id);
+  return at == nullptr ? nullptr : &objects_[*at];
+}
+
+ServerObject* ServerRoom::Find(ObjectId id) {
+  std::uint32_t* at = objectIndex_.Find(id);
+  return at == nullptr ? nullptr : &objects_[*at];
+}
+
+ServerObject& ServerRoom::Add(ObjectId id) {
+  bool added = false;
+  objectIndex_.FindOrAdd(id, static_cast<std::uint32_t>(objects_.size()), added);
+  objects_.emplace_back().id = id;
+  return objects_.back();
+}
+
+std::vector<ServerObject*> ServerRoom::ObjectsInIdOrder() {
+  std::vector<ServerObject*> order;
+  order.reserve(objects_.size());
+  for (ServerObject& o : objects_) order.push_back(&o);
+  std::sort(order.begin(), order.end(),
+            [](const ServerObject* a, const ServerObject* b) { return a->id < b->id; });
+  return order;
 }
 
 RoomMember* ServerRoom::FindMember(ClientId client) {
@@ -67,9 +96,10 @@ ClientId ServerRoom::Join(ConnectionId connection) {
   for (const RoomMember& m : members_) joined.clients.push_back(m.id);
   joined.clients.push_back(id);
   joined.objects.reserve(objects_.size());
-  for (auto& [oid, o] : objects_) {
+  for (ServerObject* object : ObjectsInIdOrder()) {
+    ServerObject& o = *object;
     ObjectRecord r;
-    r.objectId = oid;
+    r.objectId = o.id;
     r.templateName = o.templateName;
     r.owner = o.owner;
     r.flags = o.flags;
@@ -101,13 +131,14 @@ void ServerRoom::Leave(ClientId client, double now) {
   log_.Info("room " + name_ + ": client " + std::to_string(client) + " left");
 
   std::vector<ObjectId> doomed;
-  for (auto& [id, o] : objects_) {
+  for (ServerObject* object : ObjectsInIdOrder()) {
+    ServerObject& o = *object;
     if (o.owner == client && (o.flags & object_flags::kDestroyWhenOwnerLeaves) != 0) {
-      doomed.push_back(id);
+      doomed.push_back(o.id);
       continue;
     }
     if (members_.empty() && (o.flags & object_flags::kDestroyWhenLastClientLeaves) != 0) {
-      doomed.push_back(id);
+      doomed.push_back(o.id);
       continue;
     }
     if (o.owner == client) SetOwner(o, 0, kNoClient);
@@ -121,7 +152,15 @@ void ServerRoom::Leave(ClientId client, double now) {
 }
 
 void ServerRoom::RemoveObject(ObjectId id, ClientId except) {
-  if (objects_.erase(id) == 0) return;
+  std::uint32_t* at = objectIndex_.Find(id);
+  if (at == nullptr) return;
+  const std::uint32_t index = *at;
+  objectIndex_.Erase(id);
+  if (index + 1 != objects_.size()) {
+    objects_[index] = std::move(objects_.back());
+    *objectIndex_.Find(objects_[index].id) = index;
+  }
+  objects_.pop_back();
   SendToAll(Destroy{id}, except);
 }
 
@@ -153,7 +192,7 @@ bool ServerRoom::OnSpawn(ClientId sender, Spawn& message, std::string& error) {
     error = "spawn of " + Id(r.objectId) + " for another owner";
     return false;
   }
-  if (objects_.count(r.objectId) != 0) {
+  if (Find(r.objectId) != nullptr) {
     RefuseLog(sender, r.objectId, "the id is taken");
     return true;
   }
@@ -183,14 +222,13 @@ bool ServerRoom::OnSpawn(ClientId sender, Spawn& message, std::string& error) {
     if (o.transforms.size() <= t.key) o.transforms.resize(t.key + 1);
     o.transforms[t.key].pose = t.pose;
   }
-  objects_.emplace(o.id, std::move(o));
+  Add(o.id) = std::move(o);
   SendToAll(message, sender);
   return true;
 }
 
 ServerObject* ServerRoom::FindOrCreate(ObjectId id, ClientId sender, const char* what) {
-  auto it = objects_.find(id);
-  if (it != objects_.end()) return &it->second;
+  if (ServerObject* o = Find(id)) return o;
   if (!IsSceneObject(id)) {
     // Usually a race with its destruction.
     log_.Debug("room " + name_ + ": " + what + " from client " + std::to_string(sender) +
@@ -202,8 +240,7 @@ ServerObject* ServerRoom::FindOrCreate(ObjectId id, ClientId sender, const char*
     return nullptr;
   }
   ++sceneObjects_;
-  ServerObject& o = objects_[id];
-  o.id = id;
+  ServerObject& o = Add(id);
   o.flags = object_flags::kScene;
   return &o;
 }
@@ -238,9 +275,9 @@ bool ServerRoom::OnModelDeltas(ClientId sender, ModelDeltas& message, std::strin
 }
 
 void ServerRoom::OnDestroy(ClientId sender, const Destroy& message) {
-  auto it = objects_.find(message.objectId);
-  if (it == objects_.end()) return;
-  const ServerObject& o = it->second;
+  const ServerObject* found = Find(message.objectId);
+  if (found == nullptr) return;
+  const ServerObject& o = *found;
   if ((o.flags & object_flags::kScene) != 0) {
     RefuseLog(sender, o.id, "scene objects are not destroyed through the room");
     return;
@@ -277,9 +314,9 @@ void ServerRoom::OnRequestOwnership(ClientId sender, const RequestOwnership& mes
 }
 
 void ServerRoom::OnClearOwnership(ClientId sender, const ClearOwnership& message) {
-  auto it = objects_.find(message.objectId);
-  if (it == objects_.end() || message.part > wire_limits::kTransformsPerObject) return;
-  ServerObject& o = it->second;
+  ServerObject* found = Find(message.objectId);
+  if (found == nullptr || message.part > wire_limits::kTransformsPerObject) return;
+  ServerObject& o = *found;
   ClientId current = message.part == 0                     ? o.owner
                      : message.part <= o.transforms.size() ? o.transforms[message.part - 1].owner
                                                            : kNoClient;
@@ -291,9 +328,9 @@ void ServerRoom::OnClearOwnership(ClientId sender, const ClearOwnership& message
 }
 
 void ServerRoom::OnTransform(ClientId sender, const TransformUpdate& message) {
-  auto it = objects_.find(message.objectId);
-  if (it == objects_.end() || message.key >= wire_limits::kTransformsPerObject) return;
-  ServerObject& o = it->second;
+  ServerObject* found = Find(message.objectId);
+  if (found == nullptr || message.key >= wire_limits::kTransformsPerObject) return;
+  ServerObject& o = *found;
   if (o.TransformAuthority(message.key) != sender) {
     RefuseLog(sender, o.id, "moved transform " + std::to_string(message.key) + " it does not own");
     return;
@@ -306,40 +343,16 @@ void ServerRoom::OnTransform(ClientId sender, const TransformUpdate& message) {
   t.pose = message.pose;
   TransformUpdate relay = message;
   relay.sequence = ++t.relaySequence;
-  PendingTransform& p = PendingFor(message.objectId, message.key, sender);
+  bool added = false;
+  std::uint32_t index =
+      pendingIndex_.FindOrAdd({message.objectId, message.key},
+                              static_cast<std::uint32_t>(pendingTransforms_.size()), added);
+  if (added) pendingTransforms_.push_back({message.objectId, message.key, sender, 0, 0});
+  PendingTransform& p = pendingTransforms_[index];
   p.sender = sender;
   p.begin = pendingBytes_.size();
   AppendMessage(pendingBytes_, relay);
   p.end = pendingBytes_.size();
-}
-
-ServerRoom::PendingTransform& ServerRoom::PendingFor(ObjectId id, std::uint32_t key,
-                                                     ClientId sender) {
-  if (pendingSlots_.size() < 2 * (pendingTransforms_.size() + 1)) {
-    pendingSlots_.assign(std::max<std::size_t>(16, 2 * pendingSlots_.size()), PendingSlot{});
-    for (std::size_t i = 0; i < pendingTransforms_.size(); ++i) {
-      PendingTransform& p = pendingTransforms_[i];
-      p.slot = FreeSlotFor(p.objectId, p.key);
-      pendingSlots_[p.slot] = {p.objectId, p.key, static_cast<std::uint32_t>(i)};
-    }
-  }
-  const std::size_t mask = pendingSlots_.size() - 1;
-  for (std::size_t i = PendingHash(id, key) & mask;; i = (i + 1) & mask) {
-    PendingSlot& s = pendingSlots_[i];
-    if (s.index == kFreeSlot) {
-      s = {id, key, static_cast<std::uint32_t>(pendingTransforms_.size())};
-      pendingTransforms_.push_back({id, key, sender, static_cast<std::uint32_t>(i), 0, 0});
-      return pendingTransforms_.back();
-    }
-    if (s.objectId == id && s.key == key) return pendingTransforms_[s.index];
-  }
-}
-
-std::uint32_t ServerRoom::FreeSlotFor(ObjectId id, std::uint32_t key) const {
-  const std::size_t mask = pendingSlots_.size() - 1;
-  std::size_t i = PendingHash(id, key) & mask;
-  while (pendingSlots_[i].index != kFreeSlot) i = (i + 1) & mask;
-  return static_cast<std::uint32_t>(i);
 }
 
 void ServerRoom::CollectTransforms(const RoomMember& member, PacketList& out) const {
@@ -370,7 +383,7 @@ void ServerRoom::CollectTransforms(const RoomMember& member, PacketList& out) co
 }
 
 void ServerRoom::ClearStep() {
-  for (const PendingTransform& p : pendingTransforms_) pendingSlots_[p.slot].index = kFreeSlot;
+  pendingIndex_.Clear();
   pendingTransforms_.clear();
   pendingBytes_.clear();
 }

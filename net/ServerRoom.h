@@ -3,11 +3,11 @@
 // of ownership. It never touches a transport: whatever it sends goes into each member's
 // outgoing buffers, which the RoomServer sends once per step.
 
+#include <algorithm>
 #include <cstdint>
-#include <map>
 #include <optional>
 #include <string>
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "net/ModelState.h"
@@ -43,6 +43,95 @@ struct ServerObject {
   }
   // Who may move transform `key`: its own owner, else the object's.
   ClientId TransformAuthority(std::uint32_t key) const;
+};
+
+// Open addressing from keys to indices, for the look-ups every message makes. Linear probing,
+// at most half full; erasing moves later entries back, so no tombstones pile up. A slot is in
+// use when it carries the current generation, so Clear costs nothing however large it grew.
+template <class Key, class Hash>
+class FlatIndex {
+ public:
+  std::size_t size() const { return count_; }
+  // The index stored for `key`, or null.
+  const std::uint32_t* Find(const Key& key) const {
+    if (count_ == 0) return nullptr;
+    for (std::size_t i = Home(key);; i = Next(i)) {
+      const Slot& s = slots_[i];
+      if (s.generation != generation_) return nullptr;
+      if (s.key == key) return &s.value;
+    }
+  }
+  std::uint32_t* Find(const Key& key) {
+    return const_cast<std::uint32_t*>(std::as_const(*this).Find(key));
+  }
+  // The index stored for `key`; when there is none, `value` is stored and `added` set.
+  std::uint32_t& FindOrAdd(const Key& key, std::uint32_t value, bool& added) {
+    if (2 * (count_ + 1) > slots_.size()) Grow();
+    for (std::size_t i = Home(key);; i = Next(i)) {
+      Slot& s = slots_[i];
+      if (s.generation != generation_) {
+        s = Slot{key, value, generation_};
+        ++count_;
+        added = true;
+        return s.value;
+      }
+      if (s.key == key) {
+        added = false;
+        return s.value;
+      }
+    }
+  }
+  void Erase(const Key& key) {
+    if (count_ == 0) return;
+    std::size_t hole = Home(key);
+    while (true) {
+      if (slots_[hole].generation != generation_) return;
+      if (slots_[hole].key == key) break;
+      hole = Next(hole);
+    }
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t j = Next(hole); slots_[j].generation == generation_; j = Next(j)) {
+      // An entry further on may fill the hole when the hole lies between its home and it.
+      std::size_t home = Home(slots_[j].key);
+      if (((j - home) & mask) >= ((j - hole) & mask)) {
+        slots_[hole] = slots_[j];
+        hole = j;
+      }
+    }
+    slots_[hole].generation = 0;
+    --count_;
+  }
+  void Clear() {
+    count_ = 0;
+    if (++generation_ == 0) {
+      for (Slot& s : slots_) s.generation = 0;
+      generation_ = 1;
+    }
+  }
+
+ private:
+  struct Slot {
+    Key key{};
+    std::uint32_t value = 0;
+    std::uint32_t generation = 0;  // never 0 while in use
+  };
+  std::size_t Home(const Key& key) const { return Hash{}(key) & (slots_.size() - 1); }
+  std::size_t Next(std::size_t i) const { return (i + 1) & (slots_.size() - 1); }
+  void Grow() {
+    std::vector<Slot> old(std::max<std::size_t>(16, 2 * slots_.size()));
+    old.swap(slots_);
+    count_ = 0;
+    const std::uint32_t live = generation_;
+    generation_ = 1;
+    bool added = false;
+    for (const Slot& s : old) {
+      if (s.generation == live) FindOrAdd(s.key, s.value, added);
+    }
+  }
+
+  std::vector<Slot> slots_;  // size 0 or a power of two
+  std::size_t count_ = 0;
+  std::uint32_t generation_ = 1;
 };
 
 // Packets laid end to end in one buffer. Kept across steps, so filling it again reuses its
@@ -83,7 +172,7 @@ class ServerRoom {
   const std::string& name() const { return name_; }
   bool empty() const { return members_.empty(); }
   std::size_t memberCount() const { return members_.size(); }
-  const std::map<ObjectId, ServerObject>& objects() const { return objects_; }
+  std::size_t objectCount() const { return objects_.size(); }
   const ServerObject* FindObject(ObjectId id) const;
   // Seconds of server time since the room was last left empty.
   double emptySince() const { return emptySince_; }
@@ -116,21 +205,25 @@ class ServerRoom {
     ObjectId objectId;
     std::uint32_t key;
     ClientId sender;
-    std::uint32_t slot;  // in pendingSlots_
-    std::size_t begin;   // the relayed message, in pendingBytes_
+    std::size_t begin;  // the relayed message, in pendingBytes_
     std::size_t end;
   };
-  // Open addressing from (object, transform key) to its PendingTransform; a slot is free when
-  // its index is kFreeSlot. Only the slots a step used are freed again, so a quiet step is cheap.
-  struct PendingSlot {
-    ObjectId objectId = 0;
-    std::uint32_t key = 0;
-    std::uint32_t index = kFreeSlot;
+  struct TransformRef {
+    ObjectId objectId;
+    std::uint32_t key;
+    bool operator==(const TransformRef&) const = default;
   };
-  static constexpr std::uint32_t kFreeSlot = 0xFFFFFFFF;
-  PendingTransform& PendingFor(ObjectId id, std::uint32_t key, ClientId sender);
-  std::uint32_t FreeSlotFor(ObjectId id, std::uint32_t key) const;
+  struct ObjectIdHash {
+    std::size_t operator()(ObjectId id) const;
+  };
+  struct TransformRefHash {
+    std::size_t operator()(const TransformRef& ref) const;
+  };
 
+  ServerObject* Find(ObjectId id);
+  ServerObject& Add(ObjectId id);
+  // For what clients see in id order: the room's state in Joined, the consequences of a Leave.
+  std::vector<ServerObject*> ObjectsInIdOrder();
   ServerObject* FindOrCreate(ObjectId id, ClientId sender, const char* what);
   void RefuseLog(ClientId sender, ObjectId id, const std::string& why);
   void SetOwner(ServerObject& object, std::uint32_t part, ClientId owner);
@@ -142,11 +235,12 @@ class ServerRoom {
   Log& log_;
   ClientId nextClient_ = 1;
   std::vector<RoomMember> members_;
-  std::map<ObjectId, ServerObject> objects_;
+  std::vector<ServerObject> objects_;  // in no order; Join and Leave sort where order shows
+  FlatIndex<ObjectId, ObjectIdHash> objectIndex_;
   std::size_t sceneObjects_ = 0;
   double emptySince_ = 0;
   std::vector<PendingTransform> pendingTransforms_;
-  std::vector<PendingSlot> pendingSlots_;  // size 0 or a power of two, at most half full
+  FlatIndex<TransformRef, TransformRefHash> pendingIndex_;
   std::vector<std::uint8_t> pendingBytes_;
   std::vector<std::uint8_t> scratch_;
   // Kept so relaying deltas reuses their lists.

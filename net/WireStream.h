@@ -25,12 +25,7 @@ using Bytes = std::span<const std::uint8_t>;
 
 // Bytes a varint of `v` takes.
 constexpr std::size_t VarintBytes(std::uint64_t v) {
-  std::size_t n = 1;
-  while (v >= 0x80) {
-    v >>= 7;
-    ++n;
-  }
-  return n;
+  return 1 + (static_cast<std::size_t>(std::bit_width(v | 1)) - 1) / 7;
 }
 
 class WireWriter {
@@ -110,21 +105,25 @@ class WireWriter {
   }
   // Makes room for `n` more bytes at the end of out_.
   void Grow(std::size_t n);
+  // Byte stores may alias at_ itself, so these write through a local copy.
   void PutFloat(float v) {
     std::uint32_t bits = std::bit_cast<std::uint32_t>(v);
-    at_[0] = static_cast<std::uint8_t>(bits);
-    at_[1] = static_cast<std::uint8_t>(bits >> 8);
-    at_[2] = static_cast<std::uint8_t>(bits >> 16);
-    at_[3] = static_cast<std::uint8_t>(bits >> 24);
-    at_ += 4;
+    std::uint8_t* p = at_;
+    p[0] = static_cast<std::uint8_t>(bits);
+    p[1] = static_cast<std::uint8_t>(bits >> 8);
+    p[2] = static_cast<std::uint8_t>(bits >> 16);
+    p[3] = static_cast<std::uint8_t>(bits >> 24);
+    at_ = p + 4;
   }
   void PutVarint(std::uint64_t v) {
     Need(VarintBytes(v));
+    std::uint8_t* p = at_;
     while (v >= 0x80) {
-      *at_++ = static_cast<std::uint8_t>(v | 0x80);
+      *p++ = static_cast<std::uint8_t>(v | 0x80);
       v >>= 7;
     }
-    *at_++ = static_cast<std::uint8_t>(v);
+    *p++ = static_cast<std::uint8_t>(v);
+    at_ = p;
   }
   void PutRun(const std::uint8_t* data, std::size_t n) {
     PutVarint(n);
@@ -191,14 +190,15 @@ class WireReader {
     v = data_[pos_++];
     return true;
   }
+  // Four bytes hold at most 28 bits and nine at most 63, so shorter varints need no range check.
   bool Varint32(std::uint32_t& v, const char* field) {
-    if (failed_ || pos_ == data_.size() || data_[pos_] >= 0x80) return SlowVarint32(v, field);
-    v = data_[pos_++];
+    std::uint64_t wide = 0;
+    if (!ShortVarint(4, wide)) return SlowVarint32(v, field);
+    v = static_cast<std::uint32_t>(wide);
     return true;
   }
   bool Varint64(std::uint64_t& v, const char* field) {
-    if (failed_ || pos_ == data_.size() || data_[pos_] >= 0x80) return SlowVarint64(v, field);
-    v = data_[pos_++];
+    if (!ShortVarint(9, v)) return SlowVarint64(v, field);
     return true;
   }
   bool Bool(bool& v, const char* field);
@@ -264,6 +264,23 @@ class WireReader {
 
  private:
   bool Take(std::size_t n, const char* field, const std::uint8_t*& out);
+  // A varint of at most `maxBytes` bytes that ends before the data does; false (reading
+  // nothing) for anything else.
+  bool ShortVarint(std::size_t maxBytes, std::uint64_t& v) {
+    if (failed_) return false;
+    const std::size_t n = remaining() < maxBytes ? remaining() : maxBytes;
+    const std::uint8_t* p = data_.data() + pos_;
+    std::uint64_t value = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+      value |= static_cast<std::uint64_t>(p[i] & 0x7F) << (7 * i);
+      if ((p[i] & 0x80) == 0) {
+        pos_ += i + 1;
+        v = value;
+        return true;
+      }
+    }
+    return false;
+  }
   bool SlowU8(std::uint8_t& v, const char* field);
   bool SlowVarint32(std::uint32_t& v, const char* field);
   bool SlowVarint64(std::uint64_t& v, const char* field);
