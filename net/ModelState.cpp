@@ -26,17 +26,18 @@ bool ModelState::Merge(Bytes stream, std::string& error) {
     return std::lower_bound(properties_.begin(), properties_.end(), id,
                             [](const Property& p, std::uint32_t v) { return p.id < v; });
   };
-  std::size_t added = 0;
-  for (std::size_t i = 0; i < scratch_.size(); ++i) {
-    auto it = find(scratch_[i].id);
-    bool known = it != properties_.end() && it->id == scratch_[i].id;
-    bool repeated = std::any_of(scratch_.begin(), scratch_.begin() + static_cast<long>(i),
-                                [&](const Span& s) { return s.id == scratch_[i].id; });
-    if (!known && !repeated) ++added;
-  }
-  if (properties_.size() + added > kMaxProperties) {
-    error = "model has too many properties";
-    return false;
+  // The ids this stream would add, kept sorted: a long stream of repeats stays cheap to check.
+  newIds_.clear();
+  for (const Span& s : scratch_) {
+    auto it = find(s.id);
+    if (it != properties_.end() && it->id == s.id) continue;
+    auto at = std::lower_bound(newIds_.begin(), newIds_.end(), s.id);
+    if (at != newIds_.end() && *at == s.id) continue;
+    newIds_.insert(at, s.id);
+    if (properties_.size() + newIds_.size() > kMaxProperties) {
+      error = "model has too many properties";
+      return false;
+    }
   }
   for (const Span& s : scratch_) {
     auto it = find(s.id);

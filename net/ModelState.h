@@ -34,6 +34,7 @@ class ModelState {
   };
   std::vector<Property> properties_;  // sorted by id
   std::vector<Span> scratch_;
+  std::vector<std::uint32_t> newIds_;
   std::vector<std::uint8_t> full_;
   bool fullStale_ = false;
 };

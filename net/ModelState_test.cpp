@@ -45,6 +45,55 @@ TEST(ModelState, MalformedStreamsChangeNothing) {
   }
 }
 
+void AppendVarintProperty(Packet& out, std::uint32_t id, std::uint8_t value) {
+  std::uint32_t key = id * 8 + 1;
+  while (key >= 0x80) {
+    out.push_back(static_cast<std::uint8_t>(key | 0x80));
+    key >>= 7;
+  }
+  out.push_back(static_cast<std::uint8_t>(key));
+  out.push_back(value);
+}
+
+// The property limit counts ids, not entries: repeats of one id, in one stream or of ids the
+// model holds already, add nothing, however long the stream.
+TEST(ModelState, PropertyLimitCountsDistinctIds) {
+  const std::uint32_t held = ModelState::kMaxProperties - 1;
+  struct Case {
+    const char* what;
+    std::vector<std::uint32_t> ids;
+    bool accepted;
+  };
+  const std::vector<std::uint32_t> repeats(20000, 5000);
+  std::vector<std::uint32_t> heldThenNew;
+  for (std::uint32_t id = 1; id <= held; ++id) heldThenNew.push_back(id);
+  heldThenNew.push_back(4000);
+  std::vector<std::uint32_t> repeatsThenAnother = repeats;
+  repeatsThenAnother.push_back(5001);
+  const Case cases[] = {
+      {"one new id, repeated", repeats, true},
+      {"every held id again, then one new", heldThenNew, true},
+      {"two new ids, one of them repeated", repeatsThenAnother, false},
+  };
+  for (const Case& c : cases) {
+    ModelState s;
+    std::string error;
+    Packet base;
+    for (std::uint32_t id = 1; id <= held; ++id) AppendVarintProperty(base, id, 1);
+    ASSERT_TRUE(s.Merge(base, error)) << error;
+    Packet stream;
+    for (std::uint32_t id : c.ids) AppendVarintProperty(stream, id, 2);
+    EXPECT_EQ(s.Merge(stream, error), c.accepted) << c.what;
+    Packet full = Full(s);
+    if (c.accepted) {
+      EXPECT_GT(full.size(), base.size()) << c.what;
+    } else {
+      EXPECT_EQ(full, base) << c.what << ": a refused stream changes nothing";
+      EXPECT_EQ(error, "model has too many properties") << c.what;
+    }
+  }
+}
+
 TEST(ModelState, RefusesMoreProperties) {
   ModelState s;
   std::string error;

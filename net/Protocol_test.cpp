@@ -293,6 +293,49 @@ TEST(Protocol, MalformedBodiesNameTheField) {
   }
 }
 
+// Varints at each length, around where a reader changes its way of reading them; written ones
+// are always the shortest form, read ones may be longer.
+TEST(Protocol, VarintsAtEveryLength) {
+  for (std::uint32_t v : {0u, 127u, 128u, 16383u, 16384u, (1u << 28) - 1, 1u << 28, 0xFFFFFFFFu}) {
+    Packet p = EncodeMessage(Ping{v});
+    EXPECT_EQ(p.size(), 2 + WireSizer::VarintSize(v)) << v;
+    Ping back;
+    std::string error;
+    ASSERT_TRUE(DecodeBody(Bytes(p).subspan(2), back, error)) << v << ": " << error;
+    EXPECT_EQ(back.nonce, v);
+  }
+  for (std::uint64_t v : {std::uint64_t{1} << 35, (std::uint64_t{1} << 63) - 1,
+                          std::uint64_t{1} << 63, ~std::uint64_t{0}}) {
+    Packet p = EncodeMessage(Destroy{v});
+    EXPECT_EQ(p.size(), 2 + WireSizer::VarintSize(v)) << v;
+    Destroy back;
+    std::string error;
+    ASSERT_TRUE(DecodeBody(Bytes(p).subspan(2), back, error)) << v << ": " << error;
+    EXPECT_EQ(back.objectId, v);
+  }
+  struct Case {
+    Packet body;
+    std::uint32_t nonce;
+    const char* error;
+  };
+  const Case cases[] = {
+      {{0x80, 0x00}, 0, ""},
+      {{0xFF, 0xFF, 0xFF, 0xFF, 0x0F}, 0xFFFFFFFF, ""},
+      {{0x80, 0x80, 0x80, 0x80, 0x10}, 0, "Ping.nonce: value out of range"},
+      {{0x80, 0x80, 0x80}, 0, "Ping.nonce: truncated"},
+      {{0x81}, 0, "Ping.nonce: truncated"},
+  };
+  for (const Case& c : cases) {
+    Ping m;
+    std::string error;
+    EXPECT_EQ(DecodeBody(c.body, m, error), *c.error == 0) << error;
+    EXPECT_EQ(error, c.error);
+    if (*c.error == 0) {
+      EXPECT_EQ(m.nonce, c.nonce);
+    }
+  }
+}
+
 TEST(Protocol, IdsKeepTheirSpaces) {
   ObjectId derived = DerivedSceneObjectId("SampleScene", "PlayerCount");
   EXPECT_TRUE(IsSceneObject(derived));

@@ -277,6 +277,102 @@ TEST_F(RoomServerTest, OnePacketPerClientAndChannelPerStep) {
   EXPECT_TRUE(a.All<TransformUpdate>().empty()) << "not sent back to its owner";
 }
 
+// Sixty-one poses in one step fill datagrams in turn, in the order the transforms first moved
+// that step, each with its latest pose, and never hold the receiver's own (which here sit
+// between other clients' poses for b).
+TEST_F(RoomServerTest, ManyPosesFillDatagramsInTheOrderTheyFirstMoved) {
+  RawClient& a = Join();
+  RawClient& b = Join();
+  RawClient& c = Join();
+  RawClient& d = Join();
+  const std::vector<std::pair<RawClient*, std::uint32_t>> movers = {{&a, 30}, {&b, 1}, {&c, 30}};
+  for (auto [who, count] : movers) {
+    for (std::uint32_t k = 1; k <= count; ++k) who->Send(SpawnOf(IdOf(*who), k, IdOf(*who)));
+  }
+  Step();
+  // The server reads a's packets, then b's, then c's; a moves its first object twice.
+  std::vector<ObjectId> order;
+  for (auto [who, count] : movers) {
+    for (std::uint32_t k = 1; k <= count; ++k) {
+      ObjectId id = SpawnedObjectId(IdOf(*who), k);
+      who->Send(TransformUpdate{id, 0, 1, Pose{{1, 0, 0}, {}}}, Channel::Unreliable);
+      order.push_back(id);
+    }
+  }
+  const ObjectId twice = SpawnedObjectId(IdOf(a), 1);
+  a.Send(TransformUpdate{twice, 0, 2, Pose{{2, 0, 0}, {}}}, Channel::Unreliable);
+  Step();
+
+  struct Case {
+    const char* who;
+    RawClient& client;
+    std::size_t packets;
+  };
+  const Case cases[] = {{"a", a, 1}, {"b", b, 2}, {"c", c, 1}, {"d", d, 2}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.who);
+    std::vector<ObjectId> expected;
+    for (ObjectId id : order) {
+      if (CreatorOf(id) != IdOf(k.client)) expected.push_back(id);
+    }
+    std::vector<Packet> datagrams;
+    for (const auto& [channel, bytes] : k.client.packets) {
+      if (channel == Channel::Unreliable) datagrams.push_back(bytes);
+    }
+    ASSERT_EQ(datagrams.size(), k.packets);
+    for (std::size_t i = 0; i < datagrams.size(); ++i) {
+      EXPECT_LE(datagrams[i].size(), wire_limits::kUnreliablePayload);
+      // Full: the next datagram's first pose (its type, a one-byte length, the body) would not
+      // have fitted.
+      if (i + 1 < datagrams.size()) {
+        EXPECT_GT(datagrams[i].size() + 2 + datagrams[i + 1][1], wire_limits::kUnreliablePayload);
+      }
+    }
+    std::vector<TransformUpdate> poses = k.client.All<TransformUpdate>();
+    ASSERT_EQ(poses.size(), expected.size());
+    for (std::size_t i = 0; i < poses.size(); ++i) {
+      EXPECT_EQ(poses[i].objectId, expected[i]) << "pose " << i;
+      EXPECT_EQ(poses[i].pose.position.x, poses[i].objectId == twice ? 2.0f : 1.0f) << i;
+    }
+  }
+}
+
+// Objects destroyed out of the middle leave the rest where moves, look-ups and a late
+// joiner's state (in id order, whatever the spawn order) still find them.
+TEST_F(RoomServerTest, DestroyedObjectsLeaveTheRestInPlace) {
+  RawClient& a = Join();
+  RawClient& b = Join();
+  ClientId aId = IdOf(a);
+  for (std::uint32_t k : {4u, 1u, 5u, 3u, 2u}) a.Send(SpawnOf(aId, k, aId));
+  Step();
+  a.Send(Destroy{SpawnedObjectId(aId, 1)});
+  a.Send(Destroy{SpawnedObjectId(aId, 3)});
+  Step();
+  for (std::uint32_t k : {2u, 4u, 5u}) {
+    a.Send(TransformUpdate{SpawnedObjectId(aId, k), 0, 1, Pose{{float(k), 0, 0}, {}}},
+           Channel::Unreliable);
+  }
+  Step();
+  std::vector<ObjectId> moved;
+  for (const TransformUpdate& t : b.All<TransformUpdate>()) moved.push_back(t.objectId);
+  const std::vector<ObjectId> kept = {SpawnedObjectId(aId, 2), SpawnedObjectId(aId, 4),
+                                      SpawnedObjectId(aId, 5)};
+  EXPECT_EQ(moved, kept);
+  const ServerRoom& room = *server->FindRoom("r");
+  EXPECT_EQ(room.objectCount(), 3u);
+  EXPECT_EQ(room.FindObject(SpawnedObjectId(aId, 1)), nullptr);
+  EXPECT_EQ(room.FindObject(SpawnedObjectId(aId, 3)), nullptr);
+  for (ObjectId id : kept) ASSERT_NE(room.FindObject(id), nullptr);
+  a.Send(SpawnOf(aId, 1, aId));  // an id that is free again
+  Step();
+  RawClient& c = Join();
+  std::vector<Joined> joined = c.All<Joined>();
+  std::vector<ObjectId> state;
+  for (const ObjectRecord& r : joined.at(0).objects) state.push_back(r.objectId);
+  EXPECT_EQ(state, (std::vector<ObjectId>{SpawnedObjectId(aId, 1), SpawnedObjectId(aId, 2),
+                                          SpawnedObjectId(aId, 4), SpawnedObjectId(aId, 5)}));
+}
+
 TEST_F(RoomServerTest, TransformsAreLatestWinsAndOwnerOnly) {
   RawClient& a = Join();
   RawClient& b = Join();
