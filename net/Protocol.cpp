@@ -70,14 +70,7 @@ PacketReader::PacketReader(Bytes packet, Sender sender) : packet_(packet), sende
 
 bool PacketReader::Next(MessageType& type, Bytes& body) {
   if (failed() || pos_ == packet_.size()) return false;
-  WireReader reader(packet_.subspan(pos_));
-  reader.SetContext("packet");
-  std::uint8_t rawType = 0;
-  std::uint32_t length = 0;
-  if (!reader.U8(rawType, "type")) {
-    error_ = reader.error();
-    return false;
-  }
+  const std::uint8_t rawType = packet_[pos_];
   auto t = static_cast<MessageType>(rawType);
   if (rawType < static_cast<std::uint8_t>(MessageType::Hello) ||
       rawType > static_cast<std::uint8_t>(MessageType::Error)) {
@@ -91,15 +84,24 @@ bool PacketReader::Next(MessageType& type, Bytes& body) {
              (sender_ == Sender::Client ? " is not sent by a client" : " is not sent by a server");
     return false;
   }
-  if (!reader.Varint32(length, "length")) {
-    error_ = reader.error();
-    return false;
+  // Bodies under 128 bytes, nearly all of them, have a one-byte length.
+  std::size_t start = pos_ + 2;
+  std::uint32_t length = 0;
+  if (start <= packet_.size() && packet_[pos_ + 1] < 0x80) {
+    length = packet_[pos_ + 1];
+  } else {
+    WireReader reader(packet_.subspan(pos_ + 1));
+    reader.SetContext("packet");
+    if (!reader.Varint32(length, "length")) {
+      error_ = reader.error();
+      return false;
+    }
+    start = pos_ + 1 + reader.position();
   }
-  if (length > reader.remaining()) {
+  if (length > packet_.size() - start) {
     error_ = std::string(MessageTypeName(t)) + ": length past the end";
     return false;
   }
-  std::size_t start = pos_ + reader.position();
   type = t;
   body = packet_.subspan(start, length);
   pos_ = start + length;
