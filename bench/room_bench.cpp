@@ -28,6 +28,19 @@ namespace {
 constexpr int kClients = 6;
 const std::vector<std::uint8_t> kTickProperty = {0x09, 0x00};
 
+// The client id a packet from the server gives in its Joined, or kNoClient.
+ClientId JoinedId(Bytes packet) {
+  PacketReader reader(packet, Sender::Server);
+  MessageType type{};
+  Bytes body;
+  while (reader.Next(type, body)) {
+    Joined j;
+    std::string error;
+    if (type == MessageType::Joined && DecodeBody(body, j, error)) return j.clientId;
+  }
+  return kNoClient;
+}
+
 struct Room6 {
   Room6() : hub("bench") {
     listener = hub.Listen();
@@ -53,15 +66,7 @@ struct Room6 {
       c.transport->Step(now);
       TransportEvent e;
       while (c.transport->Poll(e)) {
-        if (c.id != kNoClient || e.kind != TransportEvent::Kind::Received) continue;
-        PacketReader reader(e.bytes, Sender::Server);
-        MessageType type{};
-        Bytes body;
-        while (reader.Next(type, body)) {
-          Joined j;
-          std::string error;
-          if (type == MessageType::Joined && DecodeBody(body, j, error)) c.id = j.clientId;
-        }
+        if (c.id == kNoClient && e.kind == TransportEvent::Kind::Received) c.id = JoinedId(e.bytes);
       }
     }
   }
@@ -285,16 +290,9 @@ struct ServerLoad {
     feed.capture = true;
     server.Step(now += 0.05);
     for (const FeedTransport::Sent& sent : feed.captured) {
-      PacketReader reader(sent.bytes, Sender::Server);
-      MessageType type{};
-      Bytes body;
-      while (reader.Next(type, body)) {
-        Joined j;
-        std::string error;
-        if (type != MessageType::Joined || !DecodeBody(body, j, error)) continue;
-        for (Player& p : players) {
-          if (p.connection == sent.connection) p.id = j.clientId;
-        }
+      ClientId id = JoinedId(sent.bytes);
+      for (Player& p : players) {
+        if (id != kNoClient && p.connection == sent.connection) p.id = id;
       }
     }
     feed.capture = false;

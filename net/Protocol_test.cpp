@@ -296,22 +296,20 @@ TEST(Protocol, MalformedBodiesNameTheField) {
 // Varints at each length, around where a reader changes its way of reading them; written ones
 // are always the shortest form, read ones may be longer.
 TEST(Protocol, VarintsAtEveryLength) {
-  for (std::uint32_t v : {0u, 127u, 128u, 16383u, 16384u, (1u << 28) - 1, 1u << 28, 0xFFFFFFFFu}) {
-    Packet p = EncodeMessage(Ping{v});
-    EXPECT_EQ(p.size(), 2 + WireSizer::VarintSize(v)) << v;
-    Ping back;
+  auto roundTrip = [](auto message, auto field) {
+    Packet p = EncodeMessage(message);
+    EXPECT_EQ(p.size(), 2 + WireSizer::VarintSize(field(message))) << field(message);
+    decltype(message) back;
     std::string error;
-    ASSERT_TRUE(DecodeBody(Bytes(p).subspan(2), back, error)) << v << ": " << error;
-    EXPECT_EQ(back.nonce, v);
+    EXPECT_TRUE(DecodeBody(Bytes(p).subspan(2), back, error)) << field(message) << ": " << error;
+    EXPECT_EQ(field(back), field(message));
+  };
+  for (std::uint32_t v : {0u, 127u, 128u, 16383u, 16384u, (1u << 28) - 1, 1u << 28, 0xFFFFFFFFu}) {
+    roundTrip(Ping{v}, [](const Ping& m) { return m.nonce; });
   }
   for (std::uint64_t v : {std::uint64_t{1} << 35, (std::uint64_t{1} << 63) - 1,
                           std::uint64_t{1} << 63, ~std::uint64_t{0}}) {
-    Packet p = EncodeMessage(Destroy{v});
-    EXPECT_EQ(p.size(), 2 + WireSizer::VarintSize(v)) << v;
-    Destroy back;
-    std::string error;
-    ASSERT_TRUE(DecodeBody(Bytes(p).subspan(2), back, error)) << v << ": " << error;
-    EXPECT_EQ(back.objectId, v);
+    roundTrip(Destroy{v}, [](const Destroy& m) { return m.objectId; });
   }
   struct Case {
     Packet body;

@@ -48,7 +48,7 @@ const ServerRoom* RoomServer::FindRoom(const std::string& name) const {
 void RoomServer::Step(double now) {
   now_ = now;
   transport_.Step(now);
-  TransportEvent e;
+  TransportEvent& e = event_;
   while (transport_.Poll(e)) {
     switch (e.kind) {
       case TransportEvent::Kind::Connected: {

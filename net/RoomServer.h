@@ -79,6 +79,7 @@ class RoomServer {
   std::map<std::string, std::unique_ptr<ServerRoom>> rooms_;
   std::vector<ConnectionId> closing_;  // dropped during this step; forgotten at its end
   // Kept across steps so their buffers are reused.
+  TransportEvent event_;
   PacketList transforms_;
   ModelDeltas deltas_;
 };
