@@ -113,9 +113,10 @@ void SendFrames(ENetPeer* peer, const FrameBatch& frames, bool final) {
   }
 }
 
-FrameLinkOptions LinkOptions(std::size_t maxIncomingPacketBytes) {
+FrameLinkOptions LinkOptions(std::size_t maxIncomingPacketBytes, bool joinPackets = false) {
   FrameLinkOptions o;
   o.maxIncomingPacketBytes = maxIncomingPacketBytes;
+  o.joinPackets = joinPackets;
   return o;
 }
 
@@ -421,7 +422,7 @@ void EnetServerTransport::CloseSlot(Slot& slot, std::uint32_t code, std::string_
     // Drops what is queued for the peer at once: that is the memory being given back.
     enet_peer_disconnect(slot.peer, code);
   }
-  slot.link = FrameLink(LinkOptions(options_.maxIncomingPacketBytes));
+  slot.link = FrameLink(LinkOptions(options_.maxIncomingPacketBytes, options_.joinPackets));
 }
 
 void EnetServerTransport::DropViolators() {
@@ -450,7 +451,7 @@ void EnetServerTransport::Handle(const ENetEvent& event) {
           (slot.generation << kSlotBits) | static_cast<ConnectionId>(event.peer - host_->peers);
       slot.note.clear();
       slot.oversize = 0;
-      slot.link = FrameLink(LinkOptions(options_.maxIncomingPacketBytes));
+      slot.link = FrameLink(LinkOptions(options_.maxIncomingPacketBytes, options_.joinPackets));
       event.peer->data = &slot;
       ConfigurePeer(event.peer, options_.timeoutSeconds, options_.pingIntervalSeconds);
       DisableThrottle(event.peer);

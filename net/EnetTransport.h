@@ -77,6 +77,9 @@ struct EnetServerOptions {
   // seconds at most, so a client that sends every tick gets one datagram per tick with
   // everything since (and the echo of its own tick at once). 0 sends at every Flush.
   double paceSeconds = 0;
+  // The room protocol's packets are runs of whole messages, so packets queued for one client
+  // between two of its datagrams may reach it joined into one (see FrameLinkOptions).
+  bool joinPackets = false;
   // Told about the connections the transport itself drops or loses (too large, too far behind,
   // timed out, not a room client); may be null.
   Log* log = nullptr;

@@ -180,6 +180,16 @@ void FrameLink::GiveBack(std::vector<std::uint8_t>&& buffer) {
 }
 
 void FrameLink::SendReliable(std::span<const std::uint8_t> packet) {
+  if (options_.joinPackets && !segments_.empty()) {
+    OutSegment& last = segments_.back();
+    if (!last.sent && last.first && last.total == last.bytes.size() &&
+        last.bytes.size() + packet.size() <= segmentBytes_) {
+      last.bytes.insert(last.bytes.end(), packet.begin(), packet.end());
+      last.total = static_cast<std::uint32_t>(last.bytes.size());
+      reliableBytes_ += packet.size();
+      return;
+    }
+  }
   const std::uint32_t total = static_cast<std::uint32_t>(packet.size());
   std::size_t offset = 0;
   do {
@@ -197,6 +207,12 @@ void FrameLink::SendReliable(std::span<const std::uint8_t> packet) {
 }
 
 void FrameLink::SendUnreliable(std::span<const std::uint8_t> packet) {
+  if (options_.joinPackets && !unreliable_.empty() &&
+      unreliable_.back().size() + packet.size() <= segmentBytes_) {
+    unreliable_.back().insert(unreliable_.back().end(), packet.begin(), packet.end());
+    unreliableBytes_ += packet.size();
+    return;
+  }
   std::vector<std::uint8_t>& b = unreliable_.emplace_back(TakeBuffer());
   b.assign(packet.begin(), packet.end());
   unreliableBytes_ += packet.size();

@@ -54,6 +54,10 @@ struct FrameLinkOptions {
   // Longest an acknowledgement waits for data to ride on before it goes alone. The other end's
   // retransmission waits this on top of the round trip, so both ends must agree on it.
   double ackDelay = 0.1;
+  // Packets that are runs of self-delimiting messages may be joined: a packet sent while the one
+  // before it is still unsent and small is appended to it, so the far end gets one packet where
+  // two were sent. Saves a record per packet when many small ones go out together.
+  bool joinPackets = false;
   double initialRetransmit = 0.3;  // before the first round trip is measured
   double minRetransmit = 0.05;
   double maxRetransmit = 2.0;

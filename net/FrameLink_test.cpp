@@ -266,6 +266,38 @@ TEST(FrameLink, MalformedFramesAreRefusedWholeWithAReason) {
   }
 }
 
+// Joining keeps every byte in order and never joins onto a packet already on its way.
+TEST(FrameLink, JoinedPacketsKeepTheirBytesInOrder) {
+  FrameLinkOptions options;
+  options.joinPackets = true;
+  FrameLink link(options);
+  FrameLink peer;
+  std::deque<TransportEvent> got;
+  std::string error;
+  auto deliver = [&](double now) {
+    FrameBatch batch;
+    link.Build(now, batch);
+    for (std::size_t i = 0; i < batch.size(); ++i) {
+      ASSERT_EQ(peer.Receive(now, batch[i], 1, got, error), FrameLink::Received::Ok) << error;
+    }
+  };
+  link.SendReliable(Packet{1, 2});
+  link.SendReliable(Packet{3});
+  link.SendUnreliable(Packet{9});
+  link.SendUnreliable(Packet{8, 7});
+  EXPECT_EQ(link.queuedBytes(), 6u);
+  deliver(0);
+  link.SendReliable(Packet{4});          // the first packet is in flight: this one stays apart
+  link.SendReliable(Numbered(5, 3000));  // too large to join: segments of its own
+  link.SendReliable(Packet{6});
+  deliver(0.01);
+  std::vector<Packet> reliable, unreliable;
+  for (auto& e : got) (e.channel == Channel::Reliable ? reliable : unreliable).push_back(e.bytes);
+  Packet tail = Numbered(5, 3000);
+  EXPECT_EQ(reliable, (std::vector<Packet>{{1, 2, 3}, {4}, tail, {6}}));
+  EXPECT_EQ(unreliable, (std::vector<Packet>{{9, 8, 7}}));
+}
+
 TEST(FrameLink, DropUnreliableForgetsOnlyTheUnsentUnreliable) {
   FrameLink link;
   link.SendReliable(Numbered(1, 10));
