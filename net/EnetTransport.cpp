@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <ctime>
@@ -16,11 +17,16 @@
 namespace arena::net {
 namespace {
 
-constexpr std::uint8_t kReliableChannel = 0;
-constexpr std::uint8_t kUnreliableChannel = 1;
+// Frames of the room link (FrameLink) travel unsequenced on channel 1, which ENet neither
+// acknowledges nor holds back; the link does its own acknowledging inside the frames. Only the
+// last frames before closing go on channel 0, ENet-reliable, since nothing would send them again.
+constexpr std::uint8_t kFinalFrameChannel = 0;
+constexpr std::uint8_t kFrameChannel = 1;
 constexpr std::uint8_t kNoteChannel = 2;
 constexpr std::size_t kChannelCount = 3;
 constexpr std::size_t kMaxNoteBytes = 512;
+// A client takes packets this large from its server (a big room's whole state).
+constexpr std::size_t kLargestServerPacket = 16u << 20;
 // Sent with every connect, so a stray ENet program is turned away before it costs a room slot.
 constexpr enet_uint32 kConnectTag = 0x41524E31;
 
@@ -31,6 +37,7 @@ enum : enet_uint32 {
   kCodeNotRoomClient = 2,
   kCodeTooFarBehind = 3,
   kCodePacketTooLarge = 4,
+  kCodeBadFrame = 5,
 };
 
 // Connection ids: the peer slot in the low bits, a per-slot generation above.
@@ -40,6 +47,8 @@ constexpr std::uint32_t kMaxGeneration = (1u << (32 - kSlotBits)) - 1;
 
 // Most peers a host may have (ENet's peer id space).
 constexpr std::size_t kMaxPeers = ENET_PROTOCOL_MAXIMUM_PEER_ID;
+// How often a server Flush looks at every busy connection for paced packets and link timers.
+constexpr double kSweepSeconds = 0.005;
 // Upper bound on ENet service calls in one Step, so a flood cannot keep a step going forever.
 constexpr int kMaxServiceRounds = 64;
 
@@ -82,15 +91,33 @@ std::string Truncated(std::span<const std::uint8_t> bytes) {
   return std::string(reinterpret_cast<const char*>(bytes.data()), n);
 }
 
-ENetPacket* MakePacket(Channel channel, std::span<const std::uint8_t> bytes) {
-  // Unreliable packets stay unreliable even when they need fragments.
-  enet_uint32 flags = channel == Channel::Reliable ? ENET_PACKET_FLAG_RELIABLE
-                                                   : ENET_PACKET_FLAG_UNRELIABLE_FRAGMENT;
-  return enet_packet_create(bytes.data(), bytes.size(), flags);
+// The transport's own clock for the link's timers, whatever clock the caller steps it by.
+double LinkClock() {
+  static const auto start = std::chrono::steady_clock::now();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-std::uint8_t ChannelId(Channel channel) {
-  return channel == Channel::Reliable ? kReliableChannel : kUnreliableChannel;
+// Hands a batch of frames to ENet for the next flush. A frame larger than one datagram (a single
+// large unreliable packet) goes as unreliable fragments.
+void SendFrames(ENetPeer* peer, const FrameBatch& frames, bool final) {
+  for (std::size_t i = 0; i < frames.size(); ++i) {
+    std::span<const std::uint8_t> f = frames[i];
+    enet_uint32 flags = final                       ? ENET_PACKET_FLAG_RELIABLE
+                        : f.size() + 64 > peer->mtu ? ENET_PACKET_FLAG_UNRELIABLE_FRAGMENT
+                                                    : ENET_PACKET_FLAG_UNSEQUENCED;
+    ENetPacket* p = enet_packet_create(f.data(), f.size(), flags);
+    if (p == nullptr) continue;
+    if (enet_peer_send(peer, final ? kFinalFrameChannel : kFrameChannel, p) < 0) {
+      enet_packet_destroy(p);
+    }
+  }
+}
+
+FrameLinkOptions LinkOptions(std::size_t maxIncomingPacketBytes, bool joinPackets = false) {
+  FrameLinkOptions o;
+  o.maxIncomingPacketBytes = maxIncomingPacketBytes;
+  o.joinPackets = joinPackets;
+  return o;
 }
 
 void SendNote(ENetPeer* peer, std::string_view note) {
@@ -173,20 +200,24 @@ void ServiceAll(ENetHost* host, Handle&& handle, AfterRound&& afterRound) {
   }
 }
 
-// A received packet becomes a Received event, or the closing note when it came on that channel.
-void TakePacket(const ENetEvent& event, ConnectionId connection, std::deque<TransportEvent>& events,
-                std::string& note) {
+// ENet pings a peer it has not heard from for a ping interval, and counts as hearing only the
+// acknowledgements of its own reliable commands. Frames are never ENet-acknowledged, so without
+// this a busy link would also carry pings and their acknowledgements several times a second;
+// with it, pings (and ENet's timeout) start only once frames stop coming.
+void NoteSignOfLife(ENetHost* host, ENetPeer* peer) {
+  peer->lastReceiveTime = host->serviceTime;
+}
+
+// A received packet is a frame for the link, or the closing note when it came on that channel.
+FrameLink::Received TakePacket(const ENetEvent& event, ConnectionId connection, FrameLink& link,
+                               std::deque<TransportEvent>& events, std::string& note,
+                               std::string& error) {
   std::span<const std::uint8_t> bytes(event.packet->data, event.packet->dataLength);
   if (event.channelID == kNoteChannel) {
     note = Truncated(bytes);
-    return;
+    return FrameLink::Received::Ok;
   }
-  TransportEvent e;
-  e.kind = TransportEvent::Kind::Received;
-  e.connection = connection;
-  e.channel = event.channelID == kReliableChannel ? Channel::Reliable : Channel::Unreliable;
-  e.bytes.assign(bytes.begin(), bytes.end());
-  events.push_back(std::move(e));
+  return link.Receive(LinkClock(), bytes, connection, events, error);
 }
 
 bool PopEvent(std::deque<TransportEvent>& events, TransportEvent& event) {
@@ -259,26 +290,12 @@ struct EnetServerTransport::Slot {
   ENetPeer* peer = nullptr;
   std::uint32_t generation = 0;
   ConnectionId connection = 0;  // 0 while the slot holds no open connection
-  std::size_t queuedBytes = 0;  // of packets held here or in ENet for this peer
   std::size_t oversize = 0;     // announced size of a refused packet
   std::string note;             // the closing note the client sent
-  // Packets waiting for the client's next datagram (pacing), oldest first, with their channel.
-  std::vector<std::pair<ENetPacket*, std::uint8_t>> held;
-  double heldSince = 0;
-  bool pending = false;  // in pending_
+  FrameLink link;
+  double heldSince = 0;  // when the oldest unsent packet was queued (pacing)
+  bool pending = false;  // in pending_: the link has something queued, in flight or owed
   bool heard = false;    // in heard_: the client sent something since the last Flush
-
-  void Release() {
-    if (!held.empty()) owner->unsent_ = true;
-    for (auto [packet, channel] : held) {
-      if (enet_peer_send(peer, channel, packet) < 0) enet_packet_destroy(packet);
-    }
-    held.clear();
-  }
-  void DropHeld() {
-    for (auto [packet, channel] : held) enet_packet_destroy(packet);
-    held.clear();
-  }
 };
 
 EnetServerTransport::EnetServerTransport(const EnetServerOptions& options) : options_(options) {}
@@ -319,7 +336,6 @@ std::unique_ptr<EnetServerTransport> EnetServerTransport::Listen(const EnetServe
 EnetServerTransport::~EnetServerTransport() {
   if (host_ == nullptr) return;
   for (auto& slot : slots_) {
-    slot->DropHeld();
     if (slot->connection != 0) enet_peer_disconnect_now(slot->peer, kCodeClosed);
   }
   // Frees every packet still queued; their callbacks still find the slots.
@@ -354,13 +370,7 @@ EnetServerTransport::Slot* EnetServerTransport::Find(ConnectionId connection) co
 
 std::size_t EnetServerTransport::queuedBytes(ConnectionId connection) const {
   Slot* slot = Find(connection);
-  return slot != nullptr ? slot->queuedBytes : 0;
-}
-
-void EnetServerTransport::PacketFreed(ENetPacket* packet) {
-  auto* slot = static_cast<Slot*>(packet->userData);
-  if (slot == nullptr) return;
-  slot->queuedBytes -= std::min(slot->queuedBytes, packet->dataLength);
+  return slot != nullptr ? slot->link.queuedBytes() : 0;
 }
 
 int EnetServerTransport::Intercept(ENetHost* host, ENetEvent*) {
@@ -401,14 +411,18 @@ void EnetServerTransport::CloseSlot(Slot& slot, std::uint32_t code, std::string_
   --open_;
   unsent_ = true;
   if (!note.empty()) {
-    slot.Release();
+    // What the client has not acknowledged goes once more, this time ENet-reliable, ahead of
+    // the goodbye: nothing would send it again after the close.
+    frames_.clear();
+    slot.link.BuildFinal(LinkClock(), frames_);
+    SendFrames(slot.peer, frames_, true);
     SendNote(slot.peer, note);
     enet_peer_disconnect_later(slot.peer, code);
   } else {
-    slot.DropHeld();
     // Drops what is queued for the peer at once: that is the memory being given back.
     enet_peer_disconnect(slot.peer, code);
   }
+  slot.link = FrameLink(LinkOptions(options_.maxIncomingPacketBytes, options_.joinPackets));
 }
 
 void EnetServerTransport::DropViolators() {
@@ -437,6 +451,7 @@ void EnetServerTransport::Handle(const ENetEvent& event) {
           (slot.generation << kSlotBits) | static_cast<ConnectionId>(event.peer - host_->peers);
       slot.note.clear();
       slot.oversize = 0;
+      slot.link = FrameLink(LinkOptions(options_.maxIncomingPacketBytes, options_.joinPackets));
       event.peer->data = &slot;
       ConfigurePeer(event.peer, options_.timeoutSeconds, options_.pingIntervalSeconds);
       DisableThrottle(event.peer);
@@ -453,8 +468,20 @@ void EnetServerTransport::Handle(const ENetEvent& event) {
           slot.heard = true;
           heard_.push_back(&slot);
         }
-        TakePacket(event, slot.connection, events_, slot.note);
+        std::string error;
+        switch (TakePacket(event, slot.connection, slot.link, events_, slot.note, error)) {
+          case FrameLink::Received::Ok:
+            Track(slot);
+            break;
+          case FrameLink::Received::TooLarge:
+            CloseSlot(slot, kCodePacketTooLarge, {}, true, std::move(error));
+            break;
+          case FrameLink::Received::Malformed:
+            CloseSlot(slot, kCodeBadFrame, {}, true, "sent a malformed frame: " + error);
+            break;
+        }
       }
+      NoteSignOfLife(host_, event.peer);
       enet_packet_destroy(event.packet);
       return;
     }
@@ -495,43 +522,38 @@ bool EnetServerTransport::Poll(TransportEvent& event) {
   return PopEvent(events_, event);
 }
 
+void EnetServerTransport::Track(Slot& slot) {
+  if (slot.pending || slot.link.idle()) return;
+  slot.pending = true;
+  pending_.push_back(&slot);
+}
+
 bool EnetServerTransport::Send(ConnectionId connection, Channel channel,
                                std::span<const std::uint8_t> packet) {
   Slot* slot = Find(connection);
   if (slot == nullptr) return false;
   std::size_t n = packet.size();
+  std::size_t queued = slot->link.queuedBytes();
   // A packet always fits into an empty queue, so one large room state still reaches a joiner.
-  if (slot->queuedBytes > 0) {
-    if (channel == Channel::Unreliable && slot->queuedBytes + n > options_.unreliableBudgetBytes) {
+  if (queued > 0) {
+    if (channel == Channel::Unreliable && queued + n > options_.unreliableBudgetBytes) {
       return true;  // skipped, as a lost datagram would be
     }
-    if (channel == Channel::Reliable && slot->queuedBytes + n > options_.sendBudgetBytes) {
+    if (channel == Channel::Reliable && queued + n > options_.sendBudgetBytes) {
       CloseSlot(*slot, kCodeTooFarBehind, {}, true,
-                "too far behind: " + std::to_string(slot->queuedBytes) +
+                "too far behind: " + std::to_string(queued) +
                     " bytes unacknowledged, over the budget of " +
                     std::to_string(options_.sendBudgetBytes));
       return false;
     }
   }
-  ENetPacket* p = MakePacket(channel, packet);
-  if (p == nullptr) return false;
-  p->userData = slot;
-  p->freeCallback = &EnetServerTransport::PacketFreed;
-  slot->queuedBytes += n;
-  if (options_.paceSeconds > 0) {
-    if (slot->held.empty()) slot->heldSince = now_;
-    slot->held.emplace_back(p, ChannelId(channel));
-    if (!slot->pending) {
-      slot->pending = true;
-      pending_.push_back(slot);
-    }
-    return true;
+  if (!slot->link.hasUnsent()) slot->heldSince = now_;
+  if (channel == Channel::Reliable) {
+    slot->link.SendReliable(packet);
+  } else {
+    slot->link.SendUnreliable(packet);
   }
-  if (enet_peer_send(slot->peer, ChannelId(channel), p) < 0) {
-    enet_packet_destroy(p);
-    return false;
-  }
-  unsent_ = true;
+  Track(*slot);
   return true;
 }
 
@@ -541,22 +563,42 @@ void EnetServerTransport::Disconnect(ConnectionId connection, std::string_view r
   CloseSlot(*slot, kCodeClosed, reason.empty() ? std::string_view("closed") : reason, false, {});
 }
 
+void EnetServerTransport::Emit(Slot& slot, double clock) {
+  frames_.clear();
+  slot.link.Build(clock, frames_);
+  if (frames_.empty()) return;
+  SendFrames(slot.peer, frames_, false);
+  unsent_ = true;
+}
+
 void EnetServerTransport::Flush() {
-  // A client that just spoke gets everything held for it now, in one datagram; the others wait
-  // for their own next datagram, or for the pace to run out.
-  std::erase_if(pending_, [this](Slot* slot) {
-    if (slot->connection == 0 || slot->held.empty()) {
-      slot->DropHeld();
-    } else if (slot->heard || now_ - slot->heldSince >= options_.paceSeconds) {
-      slot->Release();
-    } else {
-      return false;
-    }
-    slot->pending = false;
-    return true;
-  });
-  for (Slot* slot : heard_) slot->heard = false;
+  // A client that just spoke gets everything queued for it now, in one datagram; the others wait
+  // for their own next datagram, or for the pace to run out. Overdue segments and owed
+  // acknowledgements go whenever they are due, taking along whatever is queued. Only the slots
+  // heard from are visited every time; the pace and the link timers, which run in tens of
+  // milliseconds, are checked on a sweep over every busy slot now and then.
+  const double clock = LinkClock();
+  for (Slot* slot : heard_) {
+    slot->heard = false;
+    if (slot->connection != 0 && slot->pending) Emit(*slot, clock);
+  }
   heard_.clear();
+  const bool sweep = options_.paceSeconds <= 0 || clock - lastSweep_ >= kSweepSeconds;
+  if (sweep) {
+    lastSweep_ = clock;
+    std::erase_if(pending_, [&](Slot* slot) {
+      if (slot->connection != 0) {
+        if (options_.paceSeconds <= 0 ||
+            (slot->link.hasUnsent() && now_ - slot->heldSince >= options_.paceSeconds) ||
+            slot->link.Due(clock)) {
+          Emit(*slot, clock);
+        }
+        if (!slot->link.idle()) return false;
+      }
+      slot->pending = false;
+      return true;
+    });
+  }
   // A flush walks every peer slot; with nothing new to send it would only cost that.
   if (unsent_) enet_host_flush(host_);
   unsent_ = false;
@@ -579,7 +621,7 @@ EnetTraffic EnetServerTransport::traffic() const {
 
 EnetClientTransport::EnetClientTransport(const UdpAddress& address,
                                          const EnetClientOptions& options)
-    : address_(address), options_(options) {}
+    : address_(address), options_(options), link_(LinkOptions(kLargestServerPacket)) {}
 
 std::unique_ptr<EnetClientTransport> EnetClientTransport::Connect(const UdpAddress& address,
                                                                   const EnetClientOptions& options,
@@ -592,7 +634,7 @@ std::unique_ptr<EnetClientTransport> EnetClientTransport::Connect(const UdpAddre
     error = "cannot open a UDP socket";
     return nullptr;
   }
-  host->maximumPacketSize = 16u << 20;
+  host->maximumPacketSize = kLargestServerPacket;
   host->maximumWaitingData = 40u << 20;
   ENetPeer* peer = enet_host_connect(host, &server, kChannelCount, kConnectTag);
   if (peer == nullptr) {
@@ -611,6 +653,7 @@ std::unique_ptr<EnetClientTransport> EnetClientTransport::Connect(const UdpAddre
 EnetClientTransport::~EnetClientTransport() {
   if (state_ != State::Abandoned) {
     // What was queued goes out first; the goodbye follows in the next datagram.
+    if (state_ == State::Connected) SendFinalFrames();
     enet_host_flush(host_);
     enet_peer_disconnect(peer_, kCodeClosed);
     enet_host_flush(host_);
@@ -630,7 +673,19 @@ void EnetClientTransport::Handle(const ENetEvent& event) {
       return;
     }
     case ENET_EVENT_TYPE_RECEIVE: {
-      if (state_ == State::Connected) TakePacket(event, kConnection, events_, closingNote_);
+      std::string error;
+      if (state_ == State::Connected && TakePacket(event, kConnection, link_, events_, closingNote_,
+                                                   error) != FrameLink::Received::Ok) {
+        // A server that breaks the framing cannot be followed any further.
+        TransportEvent e;
+        e.kind = TransportEvent::Kind::Disconnected;
+        e.connection = kConnection;
+        e.reason = "the server sent a malformed frame: " + error;
+        events_.push_back(std::move(e));
+        enet_peer_disconnect(peer_, kCodeBadFrame);
+        state_ = State::Closed;
+      }
+      NoteSignOfLife(host_, event.peer);
       enet_packet_destroy(event.packet);
       return;
     }
@@ -648,6 +703,8 @@ void EnetClientTransport::Handle(const ENetEvent& event) {
         e.reason = "the server dropped this client: too far behind";
       } else if (event.data == kCodePacketTooLarge) {
         e.reason = "the server dropped this client: packet too large";
+      } else if (event.data == kCodeBadFrame) {
+        e.reason = "the server dropped this client: malformed frame";
       } else if (!closingNote_.empty()) {
         e.reason = closingNote_;
       } else {
@@ -666,6 +723,9 @@ void EnetClientTransport::Step(double) {
   if (state_ == State::Abandoned) return;
   ServiceAll(
       host_, [this](const ENetEvent& e) { Handle(e); }, [] {});
+  // What Send queued goes out on the next Step or Flush, and overdue segments and owed
+  // acknowledgements go even when the caller sends nothing.
+  if (state_ == State::Connected && (link_.hasUnsent() || link_.Due(LinkClock()))) Flush();
 }
 
 bool EnetClientTransport::Poll(TransportEvent& event) {
@@ -675,18 +735,24 @@ bool EnetClientTransport::Poll(TransportEvent& event) {
 bool EnetClientTransport::Send(ConnectionId connection, Channel channel,
                                std::span<const std::uint8_t> packet) {
   if (connection != kConnection || state_ != State::Connected) return false;
-  ENetPacket* p = MakePacket(channel, packet);
-  if (p == nullptr) return false;
-  if (enet_peer_send(peer_, ChannelId(channel), p) < 0) {
-    enet_packet_destroy(p);
-    return false;
+  if (channel == Channel::Reliable) {
+    link_.SendReliable(packet);
+  } else {
+    link_.SendUnreliable(packet);
   }
   return true;
+}
+
+void EnetClientTransport::SendFinalFrames() {
+  frames_.clear();
+  link_.BuildFinal(LinkClock(), frames_);
+  SendFrames(peer_, frames_, true);
 }
 
 void EnetClientTransport::Disconnect(ConnectionId connection, std::string_view reason) {
   if (connection != kConnection) return;
   if (state_ == State::Connected) {
+    SendFinalFrames();
     SendNote(peer_, reason.empty() ? std::string_view("closed") : reason);
     enet_peer_disconnect_later(peer_, kCodeClosed);
     state_ = State::Closing;
@@ -703,7 +769,13 @@ void EnetClientTransport::Abandon() {
 }
 
 void EnetClientTransport::Flush() {
-  if (state_ != State::Abandoned) enet_host_flush(host_);
+  if (state_ == State::Abandoned) return;
+  if (state_ == State::Connected) {
+    frames_.clear();
+    link_.Build(LinkClock(), frames_);
+    SendFrames(peer_, frames_, false);
+  }
+  enet_host_flush(host_);
 }
 
 bool EnetClientTransport::Wait(double seconds) {
@@ -712,7 +784,8 @@ bool EnetClientTransport::Wait(double seconds) {
 
 double EnetClientTransport::roundTripSeconds() const {
   if (state_ != State::Connected) return 0;
-  return peer_->roundTripTime / 1000.0;
+  double link = link_.roundTripSeconds();
+  return link > 0 ? link : peer_->roundTripTime / 1000.0;
 }
 
 int EnetClientTransport::socketHandle() const {

@@ -2,15 +2,17 @@
 // The room service over UDP, with ENet: a room server's listening host and a room client's
 // connection, both behind the Transport interface.
 //
-// Channels on the wire: 0 reliable (deltas, spawns, destroys, ownership), 1 unreliable and
-// sequenced (transforms), 2 a closing note (the reason text one side sends just before it
-// disconnects, so the other side can report it). Keeping transforms off the reliable channel
-// means a lost delta never holds them back.
+// ENet carries the connection (handshake, peer ids, pings when idle, timeouts, the goodbye);
+// the room's packets ride in FrameLink frames sent unsequenced on ENet channel 1, so reliable
+// packets are acknowledged inside the frames going the other way instead of by datagrams of
+// their own. A player that ticks and is answered at once costs one datagram a tick each way.
+// Channel 0 carries the last frames before a close (ENet-reliable), channel 2 a closing note
+// (the reason text one side sends just before it disconnects, so the other side can report it).
+// Transforms and deltas share frames, but a lost delta never holds transforms back.
 //
-// ENet runs its own millisecond clock for retransmission, pings and timeouts; the `now` given to
-// Step is not needed. Neither Step nor Flush blocks; only the program's outer loop waits, in
-// Wait. Packets queued with Send go out on the next Flush or Step, all packets for one peer
-// sharing datagrams, so one step of the room server costs each client one datagram.
+// The link's timers (retransmission, acknowledgement delay, round trips) run on the transport's
+// own clock, like ENet's; the `now` given to Step is the caller's and only paces the server.
+// Neither Step nor Flush blocks; only the program's outer loop waits, in Wait.
 
 #include <cstddef>
 #include <cstdint>
@@ -21,6 +23,7 @@
 #include <string_view>
 #include <vector>
 
+#include "net/FrameLink.h"
 #include "net/Transport.h"
 
 struct _ENetHost;
@@ -74,6 +77,9 @@ struct EnetServerOptions {
   // seconds at most, so a client that sends every tick gets one datagram per tick with
   // everything since (and the echo of its own tick at once). 0 sends at every Flush.
   double paceSeconds = 0;
+  // The room protocol's packets are runs of whole messages, so packets queued for one client
+  // between two of its datagrams may reach it joined into one (see FrameLinkOptions).
+  bool joinPackets = false;
   // Told about the connections the transport itself drops or loses (too large, too far behind,
   // timed out, not a room client); may be null.
   Log* log = nullptr;
@@ -127,7 +133,8 @@ class EnetServerTransport final : public Transport {
   void DropViolators();
   void CollectTraffic() const;
   static int Intercept(_ENetHost* host, _ENetEvent* event);
-  static void PacketFreed(_ENetPacket* packet);
+  void Track(Slot& slot);
+  void Emit(Slot& slot, double clock);
 
   EnetServerOptions options_;
   _ENetHost* host_ = nullptr;
@@ -136,6 +143,8 @@ class EnetServerTransport final : public Transport {
   std::vector<Slot*> violators_;
   std::vector<Slot*> pending_;  // slots holding packets
   std::vector<Slot*> heard_;    // slots heard from since the last Flush
+  FrameBatch frames_;           // reused by every Build
+  double lastSweep_ = -1;       // link clock of the last sweep over pending_
   bool unsent_ = false;         // ENet holds commands a Flush would send
   double now_ = 0;
   std::size_t open_ = 0;
@@ -169,8 +178,10 @@ class EnetClientTransport final : public Transport {
   void Abandon();
 
   bool connected() const { return state_ == State::Connected; }
-  // ENet's smoothed round trip of reliable packets, in seconds; 0 before the first.
+  // The smoothed round trip of frames (before the first, ENet's of its own pings), in seconds;
+  // 0 before either.
   double roundTripSeconds() const;
+  const FrameLink& link() const { return link_; }
   // The socket, for callers that wait on many clients at once.
   int socketHandle() const;
   EnetTraffic traffic() const;
@@ -181,6 +192,7 @@ class EnetClientTransport final : public Transport {
   EnetClientTransport(const UdpAddress& address, const EnetClientOptions& options);
   void Handle(const _ENetEvent& event);
   void CollectTraffic() const;
+  void SendFinalFrames();
 
   UdpAddress address_;
   EnetClientOptions options_;
@@ -189,6 +201,8 @@ class EnetClientTransport final : public Transport {
   State state_ = State::Connecting;
   std::string closingNote_;
   std::deque<TransportEvent> events_;
+  FrameLink link_;
+  FrameBatch frames_;
   mutable EnetTraffic traffic_;
 };
 

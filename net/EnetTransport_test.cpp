@@ -88,6 +88,7 @@ class EnetLink : public ::testing::Test {
       server_->Step(serverNow_);
       while (server_->Poll(e)) {
         if (e.kind == TransportEvent::Kind::Connected) connections_.push_back(e.connection);
+        if (answer_) answer_(e);
         serverEvents_.events.push_back(std::move(e));
       }
       server_->Flush();
@@ -110,6 +111,8 @@ class EnetLink : public ::testing::Test {
   Received serverEvents_;
   std::vector<ConnectionId> connections_;
   double serverNow_ = 0;  // the time the server is stepped to; pacing reads it
+  // Called for each server event before the server's Flush, as a room server answers.
+  std::function<void(const TransportEvent&)> answer_;
 };
 
 TEST(UdpAddress, ParsesOnlyUdpHostAndPort) {
@@ -403,6 +406,93 @@ TEST_F(EnetLink, StalledClientIsHeldToTheSendBudget) {
   ASSERT_TRUE(PumpUntil([&] { return server.queuedBytes(live) == 0; }));
   EXPECT_FALSE(clientEvents_[1].Has(TransportEvent::Kind::Disconnected));
   EXPECT_GT(clientEvents_[1].Payloads(Channel::Reliable).size(), 0u);
+}
+
+// The main cost of a server is datagrams: a client that ticks and is answered each time costs
+// one datagram a tick each way, acknowledgements included, and no pings while frames flow.
+TEST_F(EnetLink, TickingClientCostsOneDatagramATickEachWay) {
+  EnetServerTransport& server = Listen({.pingIntervalSeconds = 0.02, .paceSeconds = 0.5});
+  EnetClientTransport& client = Connect({.pingIntervalSeconds = 0.02});
+  ASSERT_TRUE(ConnectAll());
+  ConnectionId id = connections_[0];
+  Pump();
+  const EnetTraffic clientBefore = client.traffic();
+  const EnetTraffic serverBefore = server.traffic();
+  constexpr int kTicks = 60;
+  // Answered at once with everything held for the client, as a room server does.
+  int answered = 0;
+  answer_ = [&](const TransportEvent& e) {
+    if (e.kind != TransportEvent::Kind::Received || e.channel != Channel::Reliable) return;
+    server.Send(id, Channel::Reliable, Bytes("echo" + std::to_string(answered++)));
+    server.Send(id, Channel::Unreliable, Bytes("poses"));
+  };
+  for (int tick = 0; tick < kTicks; ++tick) {
+    ASSERT_TRUE(client.Send(EnetClientTransport::kConnection, Channel::Reliable,
+                            Bytes("delta" + std::to_string(tick))));
+    ASSERT_TRUE(client.Send(EnetClientTransport::kConnection, Channel::Unreliable, Bytes("pose")));
+    client.Flush();
+    ASSERT_TRUE(PumpUntil([&] {
+      return clientEvents_[0].Payloads(Channel::Reliable).size() ==
+             static_cast<std::size_t>(tick + 1);
+    }));
+    server.Wait(0.005);  // a while between ticks: with the short ping interval, pings would show
+  }
+  const std::uint64_t up = client.traffic().datagramsSent - clientBefore.datagramsSent;
+  const std::uint64_t down = server.traffic().datagramsSent - serverBefore.datagramsSent;
+  // A stall of the machine may let one acknowledgement go alone now and then; two datagrams a
+  // tick (acknowledgements of their own) or pings would be far over this.
+  EXPECT_GE(up, static_cast<std::uint64_t>(kTicks));
+  EXPECT_LE(up, static_cast<std::uint64_t>(kTicks + 3));
+  EXPECT_GE(down, static_cast<std::uint64_t>(kTicks));
+  EXPECT_LE(down, static_cast<std::uint64_t>(kTicks + 3));
+  EXPECT_EQ(client.link().retransmissions(), 0u);
+}
+
+TEST_F(EnetLink, MalformedFrameDropsOnlyItsSender) {
+  EnetServerTransport& server = Listen();
+  Connect();
+  ASSERT_TRUE(ConnectAll());
+  ASSERT_EQ(enet_initialize(), 0);
+  ENetHost* raw = enet_host_create(nullptr, 1, 3, 0, 0);
+  ASSERT_NE(raw, nullptr);
+  ENetAddress address{};
+  enet_address_set_host(&address, "127.0.0.1");
+  address.port = server.port();
+  // The room client's connect tag, so the server takes it for one.
+  ENetPeer* peer = enet_host_connect(raw, &address, 3, 0x41524E31);
+  ASSERT_NE(peer, nullptr);
+  bool up = false, gone = false;
+  auto serviceRaw = [&] {
+    ENetEvent e;
+    while (enet_host_service(raw, &e, 0) > 0) {
+      if (e.type == ENET_EVENT_TYPE_CONNECT) up = true;
+      if (e.type == ENET_EVENT_TYPE_DISCONNECT) gone = true;
+      if (e.type == ENET_EVENT_TYPE_RECEIVE) enet_packet_destroy(e.packet);
+    }
+  };
+  ASSERT_TRUE(PumpUntil([&] {
+    serviceRaw();
+    return up && connections_.size() == 2;
+  }));
+  const std::uint8_t garbage[] = {0xA7, 0x00, 0x00, 0, 0, 0, 0, 0x00, 0x09, 0x01};
+  enet_peer_send(peer, 1,
+                 enet_packet_create(garbage, sizeof garbage, ENET_PACKET_FLAG_UNSEQUENCED));
+  enet_host_flush(raw);
+  ASSERT_TRUE(PumpUntil([&] {
+    serviceRaw();
+    return gone;
+  }));
+  const TransportEvent* dropped = serverEvents_.Last(TransportEvent::Kind::Disconnected);
+  ASSERT_NE(dropped, nullptr);
+  EXPECT_EQ(dropped->connection, connections_[1]);
+  EXPECT_NE(dropped->reason.find("sent a malformed frame: unknown frame record 9"),
+            std::string::npos)
+      << dropped->reason;
+  enet_host_destroy(raw);
+
+  ASSERT_TRUE(clients_[0]->Send(EnetClientTransport::kConnection, Channel::Reliable, Bytes("ok")));
+  ASSERT_TRUE(PumpUntil([&] { return serverEvents_.Payloads(Channel::Reliable).size() == 1; }));
+  EXPECT_FALSE(clientEvents_[0].Has(TransportEvent::Kind::Disconnected));
 }
 
 TEST_F(EnetLink, TurnsAwayConnectsThatAreNotRoomClients) {

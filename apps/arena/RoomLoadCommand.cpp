@@ -106,6 +106,11 @@ struct WorkerTotals {
   std::atomic<std::uint64_t> datagramsUp{0};
   std::atomic<std::uint64_t> datagramsDown{0};
   std::atomic<std::uint64_t> lateTicks{0};
+  // Link totals of the worker's players: frames sent, of them acknowledgement-only, and
+  // reliable segments sent again.
+  std::atomic<std::uint64_t> frames{0};
+  std::atomic<std::uint64_t> ackOnly{0};
+  std::atomic<std::uint64_t> resent{0};
   std::atomic<int> ready{0};
   std::atomic<int> closed{0};
   std::mutex mutex;
@@ -181,6 +186,7 @@ class SimClient {
   }
 
   void Flush() { transport_->Flush(); }
+  const net::FrameLink& link() const { return transport_->link(); }
 
   // Traffic since the last call.
   net::EnetTraffic TakeTraffic() {
@@ -329,6 +335,15 @@ class Worker {
       }
       if (now - lastTraffic > 0.1) {
         lastTraffic = now;
+        std::uint64_t frames = 0, ackOnly = 0, resent = 0;
+        for (SimClient& c : clients_) {
+          frames += c.link().framesBuilt();
+          ackOnly += c.link().ackOnlyFrames();
+          resent += c.link().retransmissions();
+        }
+        totals.frames.store(frames, std::memory_order_relaxed);
+        totals.ackOnly.store(ackOnly, std::memory_order_relaxed);
+        totals.resent.store(resent, std::memory_order_relaxed);
         for (SimClient& c : clients_) {
           net::EnetTraffic t = c.TakeTraffic();
           totals.bytesUp.fetch_add(t.bytesSent, std::memory_order_relaxed);
@@ -352,6 +367,7 @@ struct Snapshot {
   double at = 0;
   std::uint64_t messages = 0, bytesUp = 0, bytesDown = 0, datagramsUp = 0, datagramsDown = 0;
   std::uint64_t lateTicks = 0;
+  std::uint64_t frames = 0, ackOnly = 0, resent = 0;
   std::optional<double> serverCpu;
 };
 
@@ -455,6 +471,9 @@ int RunRoomLoad(const LoadSettings& s) {
       x.datagramsUp = sum(&WorkerTotals::datagramsUp);
       x.datagramsDown = sum(&WorkerTotals::datagramsDown);
       x.lateTicks = sum(&WorkerTotals::lateTicks);
+      x.frames = sum(&WorkerTotals::frames);
+      x.ackOnly = sum(&WorkerTotals::ackOnly);
+      x.resent = sum(&WorkerTotals::resent);
       x.serverCpu = watch.CpuSeconds();
       return x;
     };
@@ -530,6 +549,12 @@ int RunRoomLoad(const LoadSettings& s) {
                   (last.datagramsDown - measureFrom->datagramsDown) / dt / total);
       std::printf("  echo round trip       p50 %.2f ms, p99 %.2f ms (%zu echoes)\n", p50, p99,
                   measured.size());
+      std::printf(
+          "  player frames         %.1f per player per second, %.1f of them only "
+          "acknowledgements, %.2f segments sent again\n",
+          (last.frames - measureFrom->frames) / dt / total,
+          (last.ackOnly - measureFrom->ackOnly) / dt / total,
+          (last.resent - measureFrom->resent) / dt / total);
       std::printf(
           "  generator             %.2f cores busy on %d threads, %llu late ticks, %d "
           "players gone\n",

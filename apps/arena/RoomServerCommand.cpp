@@ -132,6 +132,7 @@ int RunRoomServer(const RoomServerSettings& s) {
   static_assert(kMaxClients + kMaxClients / 8 + 16 <= 4095);
   transportOptions.timeoutSeconds = s.peerTimeout;
   transportOptions.paceSeconds = s.paceMs / 1000.0;
+  transportOptions.joinPackets = true;
   transportOptions.log = &log;
   std::string error;
   auto transport = net::EnetServerTransport::Listen(transportOptions, error);
