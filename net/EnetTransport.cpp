@@ -296,6 +296,7 @@ struct EnetServerTransport::Slot {
   double heldSince = 0;  // when the oldest unsent packet was queued (pacing)
   bool pending = false;  // in pending_: the link has something queued, in flight or owed
   bool heard = false;    // in heard_: the client sent something since the last Flush
+  bool fresh = false;    // in fresh_: without pacing, Send queued something since the last Flush
 };
 
 EnetServerTransport::EnetServerTransport(const EnetServerOptions& options) : options_(options) {}
@@ -548,6 +549,10 @@ bool EnetServerTransport::Send(ConnectionId connection, Channel channel,
     }
   }
   if (!slot->link.hasUnsent()) slot->heldSince = now_;
+  if (options_.paceSeconds <= 0 && !slot->fresh) {
+    slot->fresh = true;
+    fresh_.push_back(slot);
+  }
   if (channel == Channel::Reliable) {
     slot->link.SendReliable(packet);
   } else {
@@ -577,19 +582,24 @@ void EnetServerTransport::Flush() {
   // acknowledgements go whenever they are due, taking along whatever is queued. Only the slots
   // heard from are visited every time; the pace and the link timers, which run in tens of
   // milliseconds, are checked on a sweep over every busy slot now and then.
+  // Without pacing, what Send queued goes at once.
   const double clock = LinkClock();
+  const bool paced = options_.paceSeconds > 0;
+  for (Slot* slot : fresh_) {
+    slot->fresh = false;
+    if (slot->connection != 0) Emit(*slot, clock);
+  }
+  fresh_.clear();
   for (Slot* slot : heard_) {
     slot->heard = false;
-    if (slot->connection != 0 && slot->pending) Emit(*slot, clock);
+    if (paced && slot->connection != 0 && slot->pending) Emit(*slot, clock);
   }
   heard_.clear();
-  const bool sweep = options_.paceSeconds <= 0 || clock - lastSweep_ >= kSweepSeconds;
-  if (sweep) {
+  if (clock - lastSweep_ >= kSweepSeconds) {
     lastSweep_ = clock;
     std::erase_if(pending_, [&](Slot* slot) {
       if (slot->connection != 0) {
-        if (options_.paceSeconds <= 0 ||
-            (slot->link.hasUnsent() && now_ - slot->heldSince >= options_.paceSeconds) ||
+        if ((paced && slot->link.hasUnsent() && now_ - slot->heldSince >= options_.paceSeconds) ||
             slot->link.Due(clock)) {
           Emit(*slot, clock);
         }

@@ -143,6 +143,7 @@ class EnetServerTransport final : public Transport {
   std::vector<Slot*> violators_;
   std::vector<Slot*> pending_;  // slots holding packets
   std::vector<Slot*> heard_;    // slots heard from since the last Flush
+  std::vector<Slot*> fresh_;    // without pacing: slots sent to since the last Flush
   FrameBatch frames_;           // reused by every Build
   double lastSweep_ = -1;       // link clock of the last sweep over pending_
   bool unsent_ = false;         // ENet holds commands a Flush would send

@@ -91,7 +91,13 @@ void RoomServer::OnReceived(Connection& c, Channel, const std::vector<std::uint8
     }
     if (std::find(closing_.begin(), closing_.end(), c.id) != closing_.end()) return;
   }
-  if (reader.failed()) Drop(c, reader.error());
+  if (reader.failed()) {
+    Drop(c, reader.error());
+    return;
+  }
+  if (c.room != nullptr) {
+    if (RoomMember* m = c.room->FindMember(c.client)) m->heard = true;
+  }
 }
 
 bool RoomServer::Handle(Connection& c, MessageType type, Bytes body, std::string& error) {
@@ -211,14 +217,32 @@ void RoomServer::Depart(Connection& c) {
 void RoomServer::Flush() {
   for (auto& [name, room] : rooms_) {
     for (RoomMember& m : room->members()) {
+      room->CollectTransforms(m, transforms_);
+      const bool send = options_.paceSeconds <= 0 || m.heard ||
+                        (m.holding && now_ - m.heldSince >= options_.paceSeconds);
+      m.heard = false;
+      if (!send) {
+        for (std::size_t i = 0; i < transforms_.size(); ++i) {
+          m.heldTransforms.Append(transforms_[i], wire_limits::kUnreliablePayload);
+        }
+        if (!m.holding && (!m.reliable.empty() || m.heldTransforms.size() > 0)) {
+          m.holding = true;
+          m.heldSince = now_;
+        }
+        continue;
+      }
       if (!m.reliable.empty()) {
         transport_.Send(m.connection, Channel::Reliable, m.reliable);
         m.reliable.clear();
       }
-      room->CollectTransforms(m, transforms_);
+      for (std::size_t i = 0; i < m.heldTransforms.size(); ++i) {
+        transport_.Send(m.connection, Channel::Unreliable, m.heldTransforms[i]);
+      }
       for (std::size_t i = 0; i < transforms_.size(); ++i) {
         transport_.Send(m.connection, Channel::Unreliable, transforms_[i]);
       }
+      m.heldTransforms.clear();
+      m.holding = false;
     }
     room->ClearStep();
   }

@@ -34,6 +34,10 @@ struct RoomServerOptions {
   double emptyRoomLifetime = 0;
   // Seconds a connection may take to send its Hello.
   double handshakeTimeout = 10;
+  // Pacing: what a member is sent waits for the step in which that member sends something, or
+  // this many seconds at most, so a player that sends every tick is sent one packet per channel
+  // a tick, the echo of its own tick at once. 0 sends at every step.
+  double paceSeconds = 0;
 };
 
 class RoomServer {

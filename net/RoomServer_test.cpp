@@ -277,6 +277,49 @@ TEST_F(RoomServerTest, OnePacketPerClientAndChannelPerStep) {
   EXPECT_TRUE(a.All<TransformUpdate>().empty()) << "not sent back to its owner";
 }
 
+// With pacing, what a member is sent waits until that member speaks (or the pace runs out), so a
+// player ticking at 20 Hz gets one packet per channel a tick; its own echo is never held.
+TEST_F(RoomServerTest, PacedMembersGetEverythingWhenTheySpeak) {
+  RoomServerOptions options;
+  options.appKeys = {"key"};
+  options.paceSeconds = 0.5;
+  server = std::make_unique<RoomServer>(*listener, log, options);
+  RawClient& a = Join();
+  RawClient& b = Join();
+  ClientId aId = IdOf(a);
+  const ObjectId object = SpawnedObjectId(aId, 1);
+  a.Send(SpawnOf(aId, 1, aId));
+  Step();
+  const std::size_t reliableBefore = b.PacketsOn(Channel::Reliable);
+  for (std::uint32_t u = 1; u <= 3; ++u) {
+    a.Send(ModelDeltas{u, {{object, 0, kIntProperty}}});
+    a.Send(TransformUpdate{object, 0, u, Pose{{float(u), 0, 0}, {}}}, Channel::Unreliable);
+    Step();
+    EXPECT_EQ(a.All<Echo>().size(), u) << "the speaker's echo goes at once";
+  }
+  EXPECT_EQ(b.PacketsOn(Channel::Reliable), reliableBefore);
+  EXPECT_EQ(b.PacketsOn(Channel::Unreliable), 0u);
+
+  b.Send(Ping{42});
+  Step();
+  EXPECT_EQ(b.PacketsOn(Channel::Reliable), reliableBefore + 1);
+  EXPECT_EQ(b.All<Spawn>().size(), 1u);
+  EXPECT_EQ(b.All<RemoteDeltas>().size(), 3u);
+  EXPECT_EQ(b.All<Pong>().size(), 1u);
+  EXPECT_EQ(b.PacketsOn(Channel::Unreliable), 1u) << "three steps' poses in one packet";
+  auto poses = b.All<TransformUpdate>();
+  ASSERT_EQ(poses.size(), 3u);
+  EXPECT_EQ(poses.back().pose.position.x, 3.0f);
+
+  // A member that stays silent still gets what waits for it once the pace runs out.
+  a.Send(ModelDeltas{4, {{object, 0, kIntProperty}}});
+  Step();
+  const double heldAt = now;
+  while (b.All<RemoteDeltas>().size() == 3u && now - heldAt < 1) Step();
+  EXPECT_EQ(b.All<RemoteDeltas>().size(), 4u);
+  EXPECT_NEAR(now - heldAt, 0.5, 0.015);
+}
+
 // Sixty-one poses in one step fill datagrams in turn, in the order the transforms first moved
 // that step, each with its latest pose, and never hold the receiver's own (which here sit
 // between other clients' poses for b).

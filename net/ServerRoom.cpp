@@ -116,7 +116,9 @@ ClientId ServerRoom::Join(ConnectionId connection) {
     }
     joined.objects.push_back(std::move(r));
   }
-  members_.push_back(RoomMember{id, connection, {}});
+  RoomMember& member = members_.emplace_back();
+  member.id = id;
+  member.connection = connection;
   AppendMessage(members_.back().reliable, joined);
   log_.Info("room " + name_ + ": client " + std::to_string(id) + " joined (" +
             std::to_string(members_.size()) + " in the room)");

@@ -148,6 +148,13 @@ class PacketList {
     return Bytes(bytes_).subspan(begin, ends_[i] - begin);
   }
   void StartPacket() { ends_.push_back(bytes_.size()); }
+  // Adds a whole packet, joined onto the last one when both fit in `limit` bytes together.
+  void Append(Bytes packet, std::size_t limit) {
+    std::size_t last =
+        ends_.empty() ? 0 : ends_.back() - (ends_.size() > 1 ? ends_[ends_.size() - 2] : 0);
+    if (ends_.empty() || last + packet.size() > limit) StartPacket();
+    Add(packet);
+  }
   // Adds bytes to the last packet; there must be one.
   void Add(Bytes bytes) {
     bytes_.insert(bytes_.end(), bytes.begin(), bytes.end());
@@ -162,7 +169,12 @@ class PacketList {
 struct RoomMember {
   ClientId id = kNoClient;
   ConnectionId connection = 0;
-  std::vector<std::uint8_t> reliable;  // messages waiting for this step's packet
+  std::vector<std::uint8_t> reliable;  // messages waiting for the member's next packet
+  // With pacing: transforms waiting for the member's next packet, since `heldSince`.
+  PacketList heldTransforms;
+  bool holding = false;
+  double heldSince = 0;
+  bool heard = false;  // the member sent something this step
 };
 
 class ServerRoom {

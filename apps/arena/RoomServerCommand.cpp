@@ -131,7 +131,6 @@ int RunRoomServer(const RoomServerSettings& s) {
   transportOptions.maxConnections = std::min<std::size_t>(clients + clients / 8 + 16, 4095);
   static_assert(kMaxClients + kMaxClients / 8 + 16 <= 4095);
   transportOptions.timeoutSeconds = s.peerTimeout;
-  transportOptions.paceSeconds = s.paceMs / 1000.0;
   transportOptions.joinPackets = true;
   transportOptions.log = &log;
   std::string error;
@@ -146,6 +145,9 @@ int RunRoomServer(const RoomServerSettings& s) {
   serverOptions.maxClientsPerRoom = s.maxClientsPerRoom;
   serverOptions.maxRooms = s.maxRooms;
   serverOptions.emptyRoomLifetime = s.emptyRoomLifetime;
+  // The core paces (it holds what each member is sent until that member speaks), so the
+  // transport hands on whatever it is given at once.
+  serverOptions.paceSeconds = s.paceMs / 1000.0;
   auto server = std::make_unique<net::RoomServer>(*transport, log, serverOptions);
 
   std::string address = net::FormatUdpAddress({s.host, transport->port()});
@@ -178,7 +180,7 @@ int RunRoomServer(const RoomServerSettings& s) {
       break;
     }
     // Datagrams that arrive within one step interval share a step and its fixed costs; what
-    // each client gets is batched by the transport's pacing.
+    // each client gets is batched by the core's pacing.
     double wait = stepAt + stepInterval - now();
     if (wait > 0) std::this_thread::sleep_for(std::chrono::duration<double>(wait));
   }
