@@ -105,6 +105,24 @@ class EnetLink : public ::testing::Test {
     });
   }
 
+  // A bare ENet host connecting to the server with `tag`, for tests that speak below the
+  // transport; destroyed with the fixture.
+  ENetPeer* ConnectRaw(enet_uint32 tag) {
+    EXPECT_EQ(enet_initialize(), 0);
+    raw_ = enet_host_create(nullptr, 1, 3, 0, 0);
+    EXPECT_NE(raw_, nullptr);
+    ENetAddress address{};
+    enet_address_set_host(&address, "127.0.0.1");
+    address.port = server_->port();
+    ENetPeer* peer = enet_host_connect(raw_, &address, 3, tag);
+    EXPECT_NE(peer, nullptr);
+    return peer;
+  }
+  void TearDown() override {
+    if (raw_ != nullptr) enet_host_destroy(raw_);
+  }
+
+  ENetHost* raw_ = nullptr;
   std::unique_ptr<EnetServerTransport> server_;
   std::vector<std::unique_ptr<EnetClientTransport>> clients_;
   std::vector<Received> clientEvents_;
@@ -449,22 +467,16 @@ TEST_F(EnetLink, TickingClientCostsOneDatagramATickEachWay) {
 }
 
 TEST_F(EnetLink, MalformedFrameDropsOnlyItsSender) {
-  EnetServerTransport& server = Listen();
+  Listen();
   Connect();
   ASSERT_TRUE(ConnectAll());
-  ASSERT_EQ(enet_initialize(), 0);
-  ENetHost* raw = enet_host_create(nullptr, 1, 3, 0, 0);
-  ASSERT_NE(raw, nullptr);
-  ENetAddress address{};
-  enet_address_set_host(&address, "127.0.0.1");
-  address.port = server.port();
   // The room client's connect tag, so the server takes it for one.
-  ENetPeer* peer = enet_host_connect(raw, &address, 3, 0x41524E31);
+  ENetPeer* peer = ConnectRaw(0x41524E31);
   ASSERT_NE(peer, nullptr);
   bool up = false, gone = false;
   auto serviceRaw = [&] {
     ENetEvent e;
-    while (enet_host_service(raw, &e, 0) > 0) {
+    while (enet_host_service(raw_, &e, 0) > 0) {
       if (e.type == ENET_EVENT_TYPE_CONNECT) up = true;
       if (e.type == ENET_EVENT_TYPE_DISCONNECT) gone = true;
       if (e.type == ENET_EVENT_TYPE_RECEIVE) enet_packet_destroy(e.packet);
@@ -477,7 +489,7 @@ TEST_F(EnetLink, MalformedFrameDropsOnlyItsSender) {
   const std::uint8_t garbage[] = {0xA7, 0x00, 0x00, 0, 0, 0, 0, 0x00, 0x09, 0x01};
   enet_peer_send(peer, 1,
                  enet_packet_create(garbage, sizeof garbage, ENET_PACKET_FLAG_UNSEQUENCED));
-  enet_host_flush(raw);
+  enet_host_flush(raw_);
   ASSERT_TRUE(PumpUntil([&] {
     serviceRaw();
     return gone;
@@ -488,7 +500,6 @@ TEST_F(EnetLink, MalformedFrameDropsOnlyItsSender) {
   EXPECT_NE(dropped->reason.find("sent a malformed frame: unknown frame record 9"),
             std::string::npos)
       << dropped->reason;
-  enet_host_destroy(raw);
 
   ASSERT_TRUE(clients_[0]->Send(EnetClientTransport::kConnection, Channel::Reliable, Bytes("ok")));
   ASSERT_TRUE(PumpUntil([&] { return serverEvents_.Payloads(Channel::Reliable).size() == 1; }));
@@ -497,18 +508,11 @@ TEST_F(EnetLink, MalformedFrameDropsOnlyItsSender) {
 
 TEST_F(EnetLink, TurnsAwayConnectsThatAreNotRoomClients) {
   EnetServerTransport& server = Listen();
-  ASSERT_EQ(enet_initialize(), 0);
-  ENetHost* stranger = enet_host_create(nullptr, 1, 3, 0, 0);
-  ASSERT_NE(stranger, nullptr);
-  ENetAddress address{};
-  enet_address_set_host(&address, "127.0.0.1");
-  address.port = server.port();
-  ENetPeer* peer = enet_host_connect(stranger, &address, 3, 12345);
-  ASSERT_NE(peer, nullptr);
+  ASSERT_NE(ConnectRaw(12345), nullptr);
   bool turnedAway = false;
   ASSERT_TRUE(PumpUntil([&] {
     ENetEvent e;
-    while (enet_host_service(stranger, &e, 0) > 0) {
+    while (enet_host_service(raw_, &e, 0) > 0) {
       if (e.type == ENET_EVENT_TYPE_DISCONNECT) turnedAway = true;
       if (e.type == ENET_EVENT_TYPE_RECEIVE) enet_packet_destroy(e.packet);
     }
@@ -516,7 +520,6 @@ TEST_F(EnetLink, TurnsAwayConnectsThatAreNotRoomClients) {
   }));
   EXPECT_FALSE(serverEvents_.Has(TransportEvent::Kind::Connected));
   EXPECT_EQ(server.connectionCount(), 0u);
-  enet_host_destroy(stranger);
 }
 
 TEST(EnetConnector, OpensUdpAddressesAndHandsOthersOn) {
