@@ -241,7 +241,7 @@ void FrameLink::UpdateDue() {
   nextDue_ = t;
 }
 
-void FrameLink::OnAck(double, std::uint32_t ackNext, std::uint32_t ackBits) {
+void FrameLink::OnAck(std::uint32_t ackNext, std::uint32_t ackBits) {
   for (std::size_t i = 0; i < firstUnsent_; ++i) {
     OutSegment& s = segments_[i];
     std::int32_t d = Diff(s.seq, ackNext);
@@ -316,7 +316,7 @@ FrameLink::Received FrameLink::Receive(double now, std::span<const std::uint8_t>
     }
   }
 
-  OnAck(now, h.ackNext, h.ackBits);
+  OnAck(h.ackNext, h.ackBits);
   if (!havePeerStamp_ || Diff(h.stamp, peerStamp_) > 0) {
     havePeerStamp_ = true;
     peerStamp_ = h.stamp;

@@ -128,7 +128,7 @@ class FrameLink {
 
   double RetransmitTimeout() const;
   void UpdateDue();
-  void OnAck(double now, std::uint32_t ackNext, std::uint32_t ackBits);
+  void OnAck(std::uint32_t ackNext, std::uint32_t ackBits);
   void OnEcho(double now, std::uint32_t echoed, std::uint32_t heldMs);
   void WriteHeader(double now, std::vector<std::uint8_t>& out);
   void Emit(double now, FrameBatch& frames, bool all, bool forceAck);
