@@ -8,6 +8,9 @@ packages=(
   libcpp-httplib-dev nlohmann-json3-dev libcli11-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
+  postgresql libpq-dev
+  libsdl2-dev libimgui-dev libglm-dev libstb-dev libgl-dev libgl1-mesa-dri fonts-dejavu-core
+  xvfb xauth
 )
 
 missing=()
