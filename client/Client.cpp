@@ -92,8 +92,8 @@ bool Client::Init(std::string& error) {
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
   SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
   SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
-  w.window = SDL_CreateWindow(options_.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                              options_.width, options_.height,
+  w.window = SDL_CreateWindow(options_.title.c_str(), SDL_WINDOWPOS_CENTERED,
+                              SDL_WINDOWPOS_CENTERED, options_.width, options_.height,
                               SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_SHOWN);
   if (w.window == nullptr) {
     error = std::string("cannot open a window: ") + SDL_GetError();
@@ -127,7 +127,7 @@ bool Client::Init(std::string& error) {
     std::string why;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0 || !w.sounds->Open(why)) {
       engine_.log().Info("client: no sound (" + (why.empty() ? std::string(SDL_GetError()) : why) +
-                            ")");
+                         ")");
     }
   }
   SDL_GL_GetDrawableSize(w.window, &width_, &height_);
@@ -141,8 +141,9 @@ int Client::soundsPlayed() const {
 
 void Client::Relayout() {
   UiPainter painter(window_->font);
-  layout_ = LayoutScreen(engine_, static_cast<float>(width_), static_cast<float>(height_),
-                         [&](const std::string& text, float size) { return painter.Measure(text, size); });
+  layout_ = LayoutScreen(
+      engine_, static_cast<float>(width_), static_cast<float>(height_),
+      [&](const std::string& text, float size) { return painter.Measure(text, size); });
 }
 
 void Client::PointerPressed(int id, float x, float y) {
@@ -231,7 +232,8 @@ void Client::HandleEvents() {
         if (key == options_.controls.frameTimeKey) {
           options_.showFrameTime = !options_.showFrameTime;
         } else if (key == options_.controls.screenshotKey) {
-          std::string path = options_.screenshotDir + "/arena-" + std::to_string(++screenshots_) + ".png";
+          std::string path =
+              options_.screenshotDir + "/arena-" + std::to_string(++screenshots_) + ".png";
           std::string error;
           if (Capture(path, error)) {
             engine_.log().Info("client: screenshot " + path);
@@ -252,7 +254,8 @@ void Client::HandleEvents() {
       case SDL_MOUSEBUTTONDOWN:
         if (e.button.which == SDL_TOUCH_MOUSEID) break;
         if (e.button.button == SDL_BUTTON_LEFT) {
-          PointerPressed(kMouseLeft, static_cast<float>(e.button.x), static_cast<float>(e.button.y));
+          PointerPressed(kMouseLeft, static_cast<float>(e.button.x),
+                         static_cast<float>(e.button.y));
         } else if (e.button.button == SDL_BUTTON_RIGHT) {
           controls_.StartLook(kMouseRight, static_cast<float>(e.button.x),
                               static_cast<float>(e.button.y));
@@ -261,7 +264,8 @@ void Client::HandleEvents() {
       case SDL_MOUSEBUTTONUP:
         if (e.button.which == SDL_TOUCH_MOUSEID) break;
         if (e.button.button == SDL_BUTTON_LEFT) {
-          PointerReleased(kMouseLeft, static_cast<float>(e.button.x), static_cast<float>(e.button.y));
+          PointerReleased(kMouseLeft, static_cast<float>(e.button.x),
+                          static_cast<float>(e.button.y));
         } else if (e.button.button == SDL_BUTTON_RIGHT) {
           controls_.PointerUp(kMouseRight);
         }
@@ -278,7 +282,8 @@ void Client::HandleEvents() {
                        e.tfinger.y * static_cast<float>(height_));
         break;
       case SDL_FINGERMOTION:
-        controls_.PointerMove(FingerId(e.tfinger.fingerId), e.tfinger.x * static_cast<float>(width_),
+        controls_.PointerMove(FingerId(e.tfinger.fingerId),
+                              e.tfinger.x * static_cast<float>(width_),
                               e.tfinger.y * static_cast<float>(height_));
         break;
       case SDL_FINGERUP:
@@ -295,7 +300,8 @@ bool Client::Frame(float dt) {
   auto start = std::chrono::steady_clock::now();
   HandleEvents();
   const auto& scenes = options_.controls.controlScenes;
-  bool controlled = std::find(scenes.begin(), scenes.end(), engine_.activeSceneName()) != scenes.end();
+  bool controlled =
+      std::find(scenes.begin(), scenes.end(), engine_.activeSceneName()) != scenes.end();
   if (controlled != controls_.controlsShown()) {
     if (!controlled) controls_.ReleaseAll();
     controls_.SetControlsShown(controlled);
@@ -305,7 +311,8 @@ bool Client::Frame(float dt) {
   window_->sounds->Poll(engine_);
   Draw();
   SDL_GL_SwapWindow(window_->window);
-  float ms = std::chrono::duration<float, std::milli>(std::chrono::steady_clock::now() - start).count();
+  float ms =
+      std::chrono::duration<float, std::milli>(std::chrono::steady_clock::now() - start).count();
   frameTimes_.push_back(ms);
   if (frameTimes_.size() > kFrameTimesKept) frameTimes_.pop_front();
   return !quit_;
@@ -321,7 +328,8 @@ void Client::Run() {
     last = now;
     if (!Frame(dt)) break;
     int fps = std::max(engine_.targetFrameRate(), 1);
-    auto next = now + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / fps));
+    auto next =
+        now + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / fps));
     std::this_thread::sleep_until(next);
   }
 }
@@ -356,7 +364,8 @@ void Client::Draw() {
       if (e.widget == focus.open) painter.DropdownList(list, e);
     }
   }
-  painter.Toasts(list, engine_, static_cast<float>(width_), static_cast<float>(height_), scale, drawn_);
+  painter.Toasts(list, engine_, static_cast<float>(width_), static_cast<float>(height_), scale,
+                 drawn_);
   if (options_.showFrameTime && !frameTimes_.empty()) {
     float sum = 0, worst = 0;
     for (float t : frameTimes_) sum += t, worst = std::max(worst, t);
@@ -389,7 +398,8 @@ bool Client::Capture(const std::string& path, std::string& error) {
   }
   SDL_GL_SwapWindow(window_->window);
   if (path.empty()) return true;
-  if (stbi_write_png(path.c_str(), width_, height_, 3, pixels_.data(), static_cast<int>(row)) == 0) {
+  if (stbi_write_png(path.c_str(), width_, height_, 3, pixels_.data(), static_cast<int>(row)) ==
+      0) {
     error = "cannot write " + path;
     return false;
   }

@@ -15,7 +15,7 @@ constexpr float kJoystickX = -470, kJoystickY = -190, kJoystickRadius = 110;
 constexpr float kButtonRadius = 46, kButtonSpacing = 108;
 constexpr float kButtonsRightX = 560, kButtonsBottomY = -250;
 constexpr int kButtonsPerRow = 3;
-constexpr float kTeamButtonY = 290, kTeamButtonRadius = 52;
+constexpr float kTeamButtonY = 200, kTeamButtonRadius = 52;
 // A press a little outside the joystick's ring still grabs it.
 constexpr float kJoystickGrab = 1.4f;
 
@@ -65,8 +65,8 @@ void ControlMapper::Layout(float windowWidth, float windowHeight) {
     int col = slot % kButtonsPerRow, row = slot / kButtonsPerRow;
     ++slot;
     laid.push_back({name, fit.ToWindowX(kButtonsRightX - col * kButtonSpacing),
-                    fit.ToWindowY(kButtonsBottomY + row * kButtonSpacing), kButtonRadius * fit.scale,
-                    held});
+                    fit.ToWindowY(kButtonsBottomY + row * kButtonSpacing),
+                    kButtonRadius * fit.scale, held});
   }
   // The team buttons sit side by side at the top centre, where the team choice is made.
   int t = 0;

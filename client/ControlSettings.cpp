@@ -65,9 +65,8 @@ ControlSettings ControlSettings::Defaults() {
   ControlSettings s;
   s.axes = {{"Horizontal", {"A", "Left"}, {"D", "Right"}},
             {"Vertical", {"S", "Down"}, {"W", "Up"}}};
-  s.buttons = {{"Jump", {"Space"}},   {"Attack", {"J"}}, {"UltiBot4", {"K"}},
-               {"Skill1", {"1"}},     {"Skill2", {"2"}}, {"Skill3", {"3"}},
-               {"Red", {"R"}},        {"Blue", {"B"}}};
+  s.buttons = {{"Jump", {"Space"}}, {"Attack", {"J"}}, {"UltiBot4", {"K"}}, {"Skill1", {"1"}},
+               {"Skill2", {"2"}},   {"Skill3", {"3"}}, {"Red", {"R"}},      {"Blue", {"B"}}};
   s.screenButtons = {"Jump", "Attack", "UltiBot4", "Skill1", "Skill2", "Skill3", "Red", "Blue"};
   s.controlScenes = {"SampleScene", "Train"};
   return s;
@@ -112,7 +111,8 @@ std::vector<std::string> ControlSettings::Validate() const {
 std::string ControlSettings::ToJson() const {
   json root;
   json jaxes = json::object();
-  for (const AxisBinding& a : axes) jaxes[a.axis] = {{"negative", a.negative}, {"positive", a.positive}};
+  for (const AxisBinding& a : axes)
+    jaxes[a.axis] = {{"negative", a.negative}, {"positive", a.positive}};
   json jbuttons = json::object();
   for (const ButtonBinding& b : buttons) jbuttons[b.button] = b.keys;
   root["axes"] = jaxes;
@@ -136,8 +136,8 @@ std::optional<ControlSettings> ControlSettings::FromJson(const std::string& text
     error = "expected a JSON object with \"axes\" and \"buttons\"";
     return std::nullopt;
   }
-  static const char* const kFields[] = {"axes",          "buttons",      "screenButtons",
-                                        "controlScenes", "frameTimeKey", "screenshotKey",
+  static const char* const kFields[] = {"axes",           "buttons",      "screenButtons",
+                                        "controlScenes",  "frameTimeKey", "screenshotKey",
                                         "lookSensitivity"};
   ControlSettings s = Defaults();
   std::vector<std::string> problems;
@@ -154,7 +154,8 @@ std::optional<ControlSettings> ControlSettings::FromJson(const std::string& text
       for (const auto& [name, value] : root["axes"].items()) {
         AxisBinding a{name, {}, {}};
         if (!value.is_object() || !value.contains("negative") || !value.contains("positive")) {
-          problems.push_back("axis " + name + ": expected {\"negative\": keys, \"positive\": keys}");
+          problems.push_back("axis " + name +
+                             ": expected {\"negative\": keys, \"positive\": keys}");
           continue;
         }
         ReadKeys(value["negative"], "axis " + name + " negative", a.negative, problems);

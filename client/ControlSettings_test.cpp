@@ -51,7 +51,8 @@ TEST(ControlSettingsTest, AFileReplacesOnlyWhatItNames) {
 }
 
 TEST(ControlSettingsTest, LoadWritesDefaultsForANewPlayerAndReportsADamagedFile) {
-  auto dir = std::filesystem::temp_directory_path() / ("arena-controls-" + std::to_string(getpid()));
+  auto dir =
+      std::filesystem::temp_directory_path() / ("arena-controls-" + std::to_string(getpid()));
   std::filesystem::remove_all(dir);
   std::string path = (dir / "controls.json").string();
   std::string error;

@@ -13,12 +13,21 @@ std::optional<Color> NamedColor(std::string_view name) {
     Color color;
   };
   static const Named kNames[] = {
-      {"white", {1, 1, 1, 1}},    {"black", {0, 0, 0, 1}},       {"red", {1, 0, 0, 1}},
-      {"green", {0, 0.5f, 0, 1}}, {"lime", {0, 1, 0, 1}},        {"blue", {0, 0, 1, 1}},
-      {"yellow", {1, 0.92f, 0.016f, 1}},                         {"cyan", {0, 1, 1, 1}},
-      {"aqua", {0, 1, 1, 1}},     {"magenta", {1, 0, 1, 1}},     {"orange", {1, 0.65f, 0, 1}},
-      {"grey", {0.5f, 0.5f, 0.5f, 1}},                           {"gray", {0.5f, 0.5f, 0.5f, 1}},
-      {"purple", {0.5f, 0, 0.5f, 1}}, {"brown", {0.65f, 0.16f, 0.16f, 1}},
+      {"white", {1, 1, 1, 1}},
+      {"black", {0, 0, 0, 1}},
+      {"red", {1, 0, 0, 1}},
+      {"green", {0, 0.5f, 0, 1}},
+      {"lime", {0, 1, 0, 1}},
+      {"blue", {0, 0, 1, 1}},
+      {"yellow", {1, 0.92f, 0.016f, 1}},
+      {"cyan", {0, 1, 1, 1}},
+      {"aqua", {0, 1, 1, 1}},
+      {"magenta", {1, 0, 1, 1}},
+      {"orange", {1, 0.65f, 0, 1}},
+      {"grey", {0.5f, 0.5f, 0.5f, 1}},
+      {"gray", {0.5f, 0.5f, 0.5f, 1}},
+      {"purple", {0.5f, 0, 0.5f, 1}},
+      {"brown", {0.65f, 0.16f, 0.16f, 1}},
   };
   std::string lower;
   for (char c : name) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));

@@ -6,7 +6,8 @@ namespace arena {
 namespace {
 
 TEST(RichTextTest, RunsTakeTheColourOfTheirTag) {
-  auto runs = ParseRichText("<color=yellow>3</color> players <color=red>Red</color>", Color::White());
+  auto runs =
+      ParseRichText("<color=yellow>3</color> players <color=red>Red</color>", Color::White());
   ASSERT_EQ(runs.size(), 3u);
   EXPECT_EQ(runs[0].text, "3");
   EXPECT_EQ(runs[0].color, Color(1, 0.92f, 0.016f, 1));

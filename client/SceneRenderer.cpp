@@ -41,10 +41,10 @@ void main() {
 const char* kFragmentShader = R"(#version 330 core
 in vec3 worldNormal;
 uniform vec4 color;
-uniform int flat;
+uniform int unlit;
 out vec4 fragColor;
 void main() {
-  if (flat == 1) { fragColor = color; return; }
+  if (unlit == 1) { fragColor = color; return; }
   vec3 n = normalize(worldNormal);
   // Two-sided light from above and a little behind the viewer, so meshes of either winding read.
   float light = 0.38 + 0.62 * abs(dot(n, normalize(vec3(0.35, 0.85, -0.4))));
@@ -199,7 +199,7 @@ bool SceneRenderer::Init(std::string& error) {
   uMvp_ = glGetUniformLocation(program_, "mvp");
   uModel_ = glGetUniformLocation(program_, "model");
   uColor_ = glGetUniformLocation(program_, "color");
-  uFlat_ = glGetUniformLocation(program_, "flat");
+  uFlat_ = glGetUniformLocation(program_, "unlit");
   return true;
 }
 
@@ -300,9 +300,8 @@ void SceneRenderer::Draw(const Engine& engine, int width, int height) {
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
 
   float aspect = static_cast<float>(width_) / static_cast<float>(height_);
-  glm::mat4 projection =
-      glm::perspective(glm::radians(std::clamp(camera->fieldOfView, 1.0f, 179.0f)), aspect, 0.1f,
-                       2000.0f);
+  glm::mat4 projection = glm::perspective(
+      glm::radians(std::clamp(camera->fieldOfView, 1.0f, 179.0f)), aspect, 0.1f, 2000.0f);
   glm::mat4 view = EngineToGl() * glm::inverse(Pose(camera->transform()));
   glm::mat4 viewProjection = projection * view;
   std::copy_n(glm::value_ptr(viewProjection), 16, viewProjection_);
@@ -335,8 +334,8 @@ void SceneRenderer::Draw(const Engine& engine, int width, int height) {
         if (!c->enabled() || c->isTrigger) continue;
         glm::mat4 at = glm::translate(scaled, glm::vec3(c->center.x, c->center.y, c->center.z));
         if (auto* box = dynamic_cast<BoxCollider*>(c)) {
-          add(Primitive(kBox, 0, 0), glm::scale(at, glm::vec3(box->size.x, box->size.y, box->size.z)),
-              shown, *o);
+          add(Primitive(kBox, 0, 0),
+              glm::scale(at, glm::vec3(box->size.x, box->size.y, box->size.z)), shown, *o);
         } else if (auto* sphere = dynamic_cast<SphereCollider*>(c)) {
           add(Primitive(kSphere, sphere->radius, 0), at, shown, *o);
         } else if (auto* capsule = dynamic_cast<CapsuleCollider*>(c)) {
@@ -352,7 +351,8 @@ void SceneRenderer::Draw(const Engine& engine, int width, int height) {
       for (int i = 0; i < 8; ++i) {
         float angle = static_cast<float>(i) / 8 * 2 * kPi + t * 2;
         glm::mat4 spark = glm::translate(
-            pose, glm::vec3(std::cos(angle) * (0.3f + t), 0.2f + t * 1.2f, std::sin(angle) * (0.3f + t)));
+            pose,
+            glm::vec3(std::cos(angle) * (0.3f + t), 0.2f + t * 1.2f, std::sin(angle) * (0.3f + t)));
         add(Primitive(kBox, 0, 0), glm::scale(spark, glm::vec3(0.18f * (1 - t) + 0.04f)), kEffect,
             *o);
       }
@@ -360,7 +360,8 @@ void SceneRenderer::Draw(const Engine& engine, int width, int height) {
     }
     if (any) {
       float x = 0, y = 0, depth = 0;
-      if (Project(o->transform().position(), x, y, depth)) drawn_.push_back({o, x, y, depth, shown});
+      if (Project(o->transform().position(), x, y, depth))
+        drawn_.push_back({o, x, y, depth, shown});
     }
   }
 

@@ -49,8 +49,8 @@ std::vector<std::int16_t> MakeSound(SoundKind kind, int rate) {
         float t = static_cast<float>(i) / static_cast<float>(n);
         float noise = static_cast<float>(x & 0xFFFF) / 32768.0f - 1;
         float thump = std::sin(2 * kPi * 90 * static_cast<float>(i) / static_cast<float>(rate));
-        out.push_back(static_cast<std::int16_t>((noise * 0.5f + thump * 0.5f) * (1 - t) * 0.5f *
-                                                32767));
+        out.push_back(
+            static_cast<std::int16_t>((noise * 0.5f + thump * 0.5f) * (1 - t) * 0.5f * 32767));
       }
       break;
     }

@@ -177,8 +177,8 @@ void UiPainter::Screen(ImDrawList& list, const std::vector<UiElement>& elements,
     }
     if (e.label != nullptr && e.kind != WidgetKind::Toggle && e.kind != WidgetKind::InputField &&
         e.kind != WidgetKind::Dropdown) {
-      CenteredText(list, r.centerX(), r.centerY(), e.fontSize, e.label->text, e.label->color,
-                   alpha, false);
+      CenteredText(list, r.centerX(), r.centerY(), e.fontSize, e.label->text, e.label->color, alpha,
+                   false);
       shown = PlainText(e.label->text);
       if (e.kind == WidgetKind::Label) reportColor = e.label->color;
     }
@@ -227,13 +227,15 @@ void UiPainter::World(ImDrawList& list, const Engine& engine, const SceneRendere
     float x, y, depth;
     if (view.Project(o->transform().position(), x, y, depth)) marks.push_back({depth, o, x, y});
   }
-  std::sort(marks.begin(), marks.end(), [](const Mark& a, const Mark& b) { return a.depth > b.depth; });
+  std::sort(marks.begin(), marks.end(),
+            [](const Mark& a, const Mark& b) { return a.depth > b.depth; });
   for (const Mark& m : marks) {
     auto* image = m.object->GetComponent<Image>();
     if (image != nullptr && image->enabled()) {
       float w = 90 * scale, h = 11 * scale;
       ScreenRect r{m.x - w / 2, m.y - h / 2, w, h};
-      list.AddRectFilled(ImVec2(r.x - 2, r.y - 2), ImVec2(r.x + w + 2, r.y + h + 2), Rgba(kDark), 3);
+      list.AddRectFilled(ImVec2(r.x - 2, r.y - 2), ImVec2(r.x + w + 2, r.y + h + 2), Rgba(kDark),
+                         3);
       list.AddRectFilled(ImVec2(r.x, r.y), ImVec2(r.x + w * image->fillAmount(), r.y + h),
                          Rgba(image->color), 2);
       report.push_back({"world-bar", m.object->name(), r, {}, image->color});
@@ -243,7 +245,8 @@ void UiPainter::World(ImDrawList& list, const Engine& engine, const SceneRendere
       float fs = 22 * scale;
       Vector3 size = Measure(label->text, fs);
       CenteredText(list, m.x, m.y, fs, label->text, label->color, 1, true);
-      report.push_back({"world-label", m.object->name(),
+      report.push_back({"world-label",
+                        m.object->name(),
                         {m.x - size.x / 2, m.y - size.y / 2, size.x, size.y},
                         PlainText(label->text),
                         label->color});
@@ -257,7 +260,8 @@ void UiPainter::Controls(ImDrawList& list, const ControlMapper& controls, float 
   float jx = controls.joystickX(), jy = controls.joystickY(), jr = controls.joystickRadius();
   list.AddCircleFilled(ImVec2(jx, jy), jr, Rgba(Color(0, 0, 0, 0.28f)), 48);
   list.AddCircle(ImVec2(jx, jy), jr, Rgba(Color(1, 1, 1, 0.6f)), 48, 3);
-  float kx = jx + controls.joystickDeflectionX() * jr, ky = jy - controls.joystickDeflectionY() * jr;
+  float kx = jx + controls.joystickDeflectionX() * jr,
+        ky = jy - controls.joystickDeflectionY() * jr;
   list.AddCircleFilled(ImVec2(kx, ky), jr * 0.42f, Rgba(Color(1, 1, 1, 0.75f)), 32);
   report.push_back({"control", "Joystick", {jx - jr, jy - jr, 2 * jr, 2 * jr}, {}, {}});
   for (const ControlMapper::ScreenButton& b : controls.screenButtons()) {
@@ -267,15 +271,19 @@ void UiPainter::Controls(ImDrawList& list, const ControlMapper& controls, float 
     if (b.held) fill = Scaled(fill, 0.7f), fill.a = 0.95f;
     list.AddCircleFilled(ImVec2(b.x, b.y), b.radius, Rgba(fill), 40);
     list.AddCircle(ImVec2(b.x, b.y), b.radius, Rgba(Color(1, 1, 1, 0.7f)), 40, 2);
-    float fs = std::min(18 * scale, b.radius * 2 * 0.8f / std::max<std::size_t>(b.name.size(), 1) * 1.9f);
+    float fs =
+        std::min(18 * scale, b.radius * 2 * 0.8f / std::max<std::size_t>(b.name.size(), 1) * 1.9f);
     CenteredText(list, b.x, b.y, fs, b.name, Color::White(), 1, false);
-    report.push_back({"control", b.name, {b.x - b.radius, b.y - b.radius, 2 * b.radius, 2 * b.radius},
-                      b.name, fill});
+    report.push_back({"control",
+                      b.name,
+                      {b.x - b.radius, b.y - b.radius, 2 * b.radius, 2 * b.radius},
+                      b.name,
+                      fill});
   }
 }
 
-void UiPainter::Toasts(ImDrawList& list, Engine& engine, float width, float height,
-                       float scale, std::vector<DrawnItem>& report) const {
+void UiPainter::Toasts(ImDrawList& list, Engine& engine, float width, float height, float scale,
+                       std::vector<DrawnItem>& report) const {
   float y = height - 120 * scale;
   const auto& toasts = engine.platform().toasts();
   for (auto it = toasts.rbegin(); it != toasts.rend(); ++it) {

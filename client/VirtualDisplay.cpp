@@ -32,8 +32,8 @@ std::unique_ptr<VirtualDisplay> VirtualDisplay::Start(int width, int height, std
     // Xvfb's chatter about fonts and keymaps is of no use to a test log.
     int null = open("/dev/null", O_WRONLY);
     if (null >= 0) dup2(null, STDERR_FILENO);
-    std::vector<const char*> argv = {"Xvfb",   "-displayfd", fd.c_str(), "-screen", "0",
-                                     screen.c_str(), "-nolisten", "tcp", "-noreset", nullptr};
+    std::vector<const char*> argv = {"Xvfb",         "-displayfd", fd.c_str(), "-screen",  "0",
+                                     screen.c_str(), "-nolisten",  "tcp",      "-noreset", nullptr};
     execvp("Xvfb", const_cast<char* const*>(argv.data()));
     _exit(127);
   }
