@@ -159,7 +159,6 @@ void Client::PointerPressed(int id, float x, float y) {
       for (std::size_t i = 0; i < rows.size(); ++i) {
         if (rows[i].Contains(x, y)) {
           open->Select(static_cast<int>(i));
-          window_->sounds->Play(SoundKind::Click);
           return;
         }
       }
@@ -196,7 +195,6 @@ void Client::PointerReleased(int id, float x, float y) {
     typing_ = f;
     SDL_StartTextInput();
   }
-  window_->sounds->Play(SoundKind::Click);
 }
 
 void Client::HandleEvents() {
@@ -306,6 +304,9 @@ bool Client::Frame(float dt) {
     if (!controlled) controls_.ReleaseAll();
     controls_.SetControlsShown(controlled);
   }
+  // Widgets pressed above may have played their sounds and asked for a scene that replaces them
+  // at the end of the engine frame, so their sounds are taken now as well as after the frame.
+  window_->sounds->Poll(engine_);
   controls_.Apply(engine_.input());
   engine_.Frame(dt);
   window_->sounds->Poll(engine_);

@@ -82,7 +82,11 @@ void RegisterScenes(Engine& engine) {
     GameObject& play = Ui(e, "Play", {0, 60, 0}, {260, 70, 0});
     auto& button = play.AddComponent<Button>();
     Caption(e, play, "Play");
-    button.onClick.AddListener([&e] {
+    auto& click = play.AddComponent<SoundSource>();
+    click.clip = "click";
+    Ref<SoundSource> clickRef(click);
+    button.onClick.AddListener([&e, clickRef] {
+      if (clickRef) clickRef->Play();
       e.platform().ShowToast("Joining room 1", false, e.time());
       e.LoadScene("Arena");
     });
@@ -219,10 +223,10 @@ TEST_F(ClientTest, MenuShowsItsWidgetsAndTakesClicksAndTyping) {
   client->PostKey("Backspace", false);
   Frames(1);
   EXPECT_EQ(engine.Find("Name")->GetComponent<InputField>()->text(), "Ann");
-  EXPECT_GT(client->soundsPlayed(), 0) << "clicks make a sound";
-
+  EXPECT_EQ(client->soundsPlayed(), 0);
   Click(play.rect.centerX(), play.rect.centerY());
   Frames(1);
+  EXPECT_EQ(client->soundsPlayed(), 1) << "the button's sound source played through the client";
   EXPECT_EQ(engine.activeSceneName(), "Arena");
 }
 

@@ -325,9 +325,7 @@ void SceneRenderer::Draw(const Engine& engine, int width, int height) {
     bool any = false;
     Color shown = TagColor(*o);
     if (auto* f = o->GetComponent<MeshFilter>(); f != nullptr && f->enabled() && f->sharedMesh) {
-      Color c = f->color == Color::White() ? TagColor(*o) : f->color;
-      add(MeshGpu(f->sharedMesh), scaled, c, *o);
-      shown = c;
+      add(MeshGpu(f->sharedMesh), scaled, shown, *o);
       any = true;
     } else if (!SubtreeDraws(*o)) {
       for (Collider* c : o->GetComponents<Collider>()) {

@@ -100,7 +100,13 @@ void UiPainter::Screen(ImDrawList& list, const std::vector<UiElement>& elements,
     Color reportColor = e.image ? e.image->color : Color::Clear();
 
     if (e.image != nullptr && e.kind != WidgetKind::InputField) {
-      Color c = e.widget != nullptr ? Scaled(e.image->color, shade) : e.image->color;
+      // An untinted button picture (the client has no sprite pictures) gets the button colour,
+      // so its white caption stays readable.
+      Color tint = e.kind == WidgetKind::Button && e.image->color == Color::White()
+                       ? kButtonColor
+                       : e.image->color;
+      Color c = e.widget != nullptr ? Scaled(tint, shade) : tint;
+      if (e.kind == WidgetKind::Button) reportColor = tint;
       float fill = e.image->fillAmount();
       if (fill > 0) {
         list.AddRectFilled(a, ImVec2(r.x + r.w * fill, r.y + r.h), Rgba(c, alpha),

@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "engine/Component.h"
-#include "engine/Math.h"
 #include "engine/Mesh.h"
 #include "engine/Object.h"
 
@@ -18,8 +17,6 @@ class MeshFilter : public Component {
   ~MeshFilter() override;
 
   std::shared_ptr<Mesh> sharedMesh;
-  // The colour the client draws the mesh in.
-  Color color = Color::White();
 };
 
 // Merges the shared meshes of `sources` into one new mesh in the local space of `into` (world
