@@ -319,19 +319,22 @@ bool Client::Frame(float dt) {
   return !quit_;
 }
 
-void Client::Run() {
+void Client::Run(bool fixedStep, const std::function<bool()>& beforeFrame) {
   using Clock = std::chrono::steady_clock;
   auto last = Clock::now();
   while (!quit_) {
     auto now = Clock::now();
-    // A stall (a dragged window, a debugger) is not played back as one huge step.
-    float dt = std::min(std::chrono::duration<float>(now - last).count(), 0.1f);
-    last = now;
-    if (!Frame(dt)) break;
     int fps = std::max(engine_.targetFrameRate(), 1);
-    auto next =
-        now + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / fps));
-    std::this_thread::sleep_until(next);
+    // A stall (a dragged window, a debugger) is not played back as one huge step.
+    float dt = fixedStep ? 1.0f / static_cast<float>(fps)
+                         : std::min(std::chrono::duration<float>(now - last).count(), 0.1f);
+    last = now;
+    if (beforeFrame && !beforeFrame()) break;
+    if (!Frame(dt)) break;
+    if (!fixedStep) {
+      std::this_thread::sleep_until(now + std::chrono::duration_cast<Clock::duration>(
+                                              std::chrono::duration<double>(1.0 / fps)));
+    }
   }
 }
 

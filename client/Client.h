@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -44,9 +45,11 @@ class Client {
 
   // One frame advancing the engine by `dt` seconds. False once the player closed the window.
   bool Frame(float dt);
-  // Frames with wall-clock time, paced to the engine's target frame rate, until the window
-  // closes.
-  void Run();
+  // Frames until the window closes: with wall-clock time paced to the engine's target frame
+  // rate, or, with `fixedStep`, as fast as it draws with steps of one target frame each (for
+  // scripted runs). `beforeFrame` runs before each frame (servers in process, scripts); returning
+  // false ends the run.
+  void Run(bool fixedStep = false, const std::function<bool()>& beforeFrame = {});
 
   // --- what a player's keys, mouse and fingers do, for scripted play and tests. Events are
   // queued on the window and take effect in the next Frame.

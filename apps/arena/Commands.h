@@ -14,5 +14,7 @@ void AddWireCommand(CLI::App& app);
 void AddRoomServerCommand(CLI::App& app);
 // `arena room-load`: simulated rooms of players against a running room server, with figures.
 void AddRoomLoadCommand(CLI::App& app);
+// `arena play`: the desktop client in a window.
+void AddPlayCommand(CLI::App& app);
 
 }  // namespace arena

@@ -1,0 +1,244 @@
+// `arena play`: the desktop client. Opens the player's profile and control settings (a damaged
+// file is an error, never a silent reset), starts the room server in process unless --server
+// names one, and shows the game from its first scene in a window.
+
+#include <CLI/CLI.hpp>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "apps/arena/Commands.h"
+#include "client/Client.h"
+#include "client/ClientScript.h"
+#include "client/ControlSettings.h"
+#include "client/VirtualDisplay.h"
+#include "content/Content.h"
+#include "engine/Engine.h"
+#include "engine/Log.h"
+#include "engine/PrefStore.h"
+#include "net/EnetTransport.h"
+#include "net/RoomServer.h"
+
+namespace arena {
+namespace {
+
+constexpr const char* kFirstScene = "Start";
+constexpr int kMaxBots = 5;  // a room holds six players
+
+struct PlaySettings {
+  std::string profile;
+  std::string controls;
+  std::string server;
+  std::string services;
+  int bots = 0;
+  std::string scene;
+  int width = 1280, height = 720;
+  bool headless = false;
+  std::string script;
+  bool fixedStep = false;
+  bool mute = false;
+  std::uint64_t seed = 0;
+  std::string logLevel = "error";
+};
+
+// Per-user files live where the desktop keeps them.
+std::string UserFile(const char* xdgVariable, const char* fallback, const char* name) {
+  const char* xdg = std::getenv(xdgVariable);
+  const char* home = std::getenv("HOME");
+  std::filesystem::path base = xdg != nullptr && *xdg != '\0' ? std::filesystem::path(xdg)
+                               : home != nullptr ? std::filesystem::path(home) / fallback
+                                                 : std::filesystem::path(".");
+  return (base / "arena" / name).string();
+}
+
+// The room server on this machine, stepped between the client's frames.
+struct LocalRoomServer {
+  Log log;
+  std::unique_ptr<net::EnetServerTransport> transport;
+  std::unique_ptr<net::RoomServer> server;
+  std::string address;
+
+  bool Start(std::string& error) {
+    net::EnetServerOptions options;
+    options.host = "127.0.0.1";
+    options.port = 0;
+    options.joinPackets = true;
+    options.log = &log;
+    transport = net::EnetServerTransport::Listen(options, error);
+    if (!transport) return false;
+    server = std::make_unique<net::RoomServer>(*transport, log, net::RoomServerOptions{});
+    address = net::FormatUdpAddress({options.host, transport->port()});
+    return true;
+  }
+  void Step(double now) {
+    server->Step(now);
+    transport->Flush();
+  }
+};
+
+int RunPlay(const PlaySettings& s) {
+  if (!s.server.empty()) {
+    net::UdpAddress address;
+    std::string error;
+    if (!net::ParseUdpAddress(s.server, address, error)) {
+      std::fprintf(stderr, "play: --server %s: %s (expected udp:HOST:PORT)\n", s.server.c_str(),
+                   error.c_str());
+      return 2;
+    }
+  }
+  if (!s.services.empty() && s.services.rfind("http://", 0) != 0 &&
+      s.services.rfind("https://", 0) != 0) {
+    std::fprintf(stderr, "play: --services %s: expected an http:// or https:// address\n",
+                 s.services.c_str());
+    return 2;
+  }
+  if (s.bots < 0 || s.bots > kMaxBots) {
+    std::fprintf(stderr, "play: --bots must be 0..%d (a room holds six players)\n", kMaxBots);
+    return 2;
+  }
+  if (s.width < 320 || s.height < 240 || s.width > 7680 || s.height > 4320) {
+    std::fprintf(stderr, "play: the window must be 320 x 240 to 7680 x 4320\n");
+    return 2;
+  }
+  std::string error;
+  std::string controlsPath =
+      s.controls.empty() ? UserFile("XDG_CONFIG_HOME", ".config", "controls.json") : s.controls;
+  auto controls = ControlSettings::Load(controlsPath, error);
+  if (!controls) {
+    std::fprintf(stderr, "play: control settings %s\n", error.c_str());
+    return 2;
+  }
+  std::optional<ClientScript> script;
+  if (!s.script.empty()) {
+    std::ifstream in(s.script);
+    if (!in) {
+      std::fprintf(stderr, "play: --script %s cannot be read\n", s.script.c_str());
+      return 2;
+    }
+    std::stringstream text;
+    text << in.rdbuf();
+    script = ClientScript::Parse(text.str(), error);
+    if (!script) {
+      std::fprintf(stderr, "play: --script %s: %s\n", s.script.c_str(), error.c_str());
+      return 2;
+    }
+  }
+
+  std::string profile =
+      s.profile.empty() ? UserFile("XDG_DATA_HOME", ".local/share", "profile.db") : s.profile;
+  std::filesystem::path profileDir = std::filesystem::path(profile).parent_path();
+  std::error_code ec;
+  if (!profileDir.empty()) std::filesystem::create_directories(profileDir, ec);
+  EngineOptions engineOptions;
+  engineOptions.name = "player";
+  engineOptions.prefsPath = profile;
+  engineOptions.seed = s.seed != 0 ? s.seed : static_cast<std::uint64_t>(std::random_device{}());
+  std::unique_ptr<Engine> engine;
+  try {
+    engine = std::make_unique<Engine>(engineOptions);
+  } catch (const PrefStoreError& e) {
+    std::fprintf(stderr, "play: profile %s: %s\n", profile.c_str(), e.what());
+    return 2;
+  }
+  LogLevel level = s.logLevel == "debug"  ? LogLevel::Debug
+                   : s.logLevel == "info" ? LogLevel::Info
+                                          : LogLevel::Error;
+  engine->log().EchoToStderr(level, "play ");
+
+  std::unique_ptr<VirtualDisplay> display;
+  if (s.headless) {
+    display = VirtualDisplay::Start(s.width, s.height, error);
+    if (!display) {
+      std::fprintf(stderr, "play: --headless: %s\n", error.c_str());
+      return 1;
+    }
+  }
+
+  LocalRoomServer local;
+  if (s.server.empty()) {
+    if (!local.Start(error)) {
+      std::fprintf(stderr, "play: cannot start the room server here: %s\n", error.c_str());
+      return 1;
+    }
+    engine->log().Info("room server in process on " + local.address);
+  }
+
+  std::string scene = s.scene.empty() ? kFirstScene : s.scene;
+  if (!engine->HasScene(scene)) {
+    std::fprintf(stderr, "play: this build has no scene \"%s\"\n", scene.c_str());
+    return 1;
+  }
+
+  ClientOptions options;
+  options.width = s.width;
+  options.height = s.height;
+  options.controls = *controls;
+  options.sound = !s.mute;
+  options.screenshotDir = std::filesystem::current_path().string();
+  auto client = Client::Open(*engine, options, error);
+  if (!client) {
+    std::fprintf(stderr, "play: %s\n", error.c_str());
+    return 1;
+  }
+  engine->LoadScene(scene);
+
+  int rc = 0;
+  auto start = std::chrono::steady_clock::now();
+  client->Run(s.fixedStep, [&] {
+    if (local.server) {
+      local.Step(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    if (script) {
+      std::string why;
+      if (!script->Run(*client, engine->time(), why)) {
+        std::fprintf(stderr, "play: %s\n", why.c_str());
+        rc = 1;
+        return false;
+      }
+    }
+    return true;
+  });
+  return rc;
+}
+
+}  // namespace
+
+void AddPlayCommand(CLI::App& app) {
+  auto s = std::make_shared<PlaySettings>();
+  CLI::App* cmd = app.add_subcommand("play", "Play the game in a window");
+  cmd->add_option(
+      "--profile", s->profile,
+      "The player's profile file (default: arena/profile.db in the user's data folder)");
+  cmd->add_option("--controls", s->controls,
+                  "Key bindings and on-screen buttons, JSON (default: arena/controls.json in the "
+                  "user's settings folder, written with the defaults when missing)");
+  cmd->add_option("--server", s->server,
+                  "The room server to play on, udp:HOST:PORT (default: one started here)");
+  cmd->add_option("--services", s->services,
+                  "The online services' base address (default: a service host started here)");
+  cmd->add_option("--bots", s->bots, "Autopilot players that fill the room (0..5)")
+      ->capture_default_str();
+  cmd->add_option("--scene", s->scene, "Start at this scene instead of the game's first");
+  cmd->add_option("--width", s->width, "Window width in pixels")->capture_default_str();
+  cmd->add_option("--height", s->height, "Window height in pixels")->capture_default_str();
+  cmd->add_flag("--headless", s->headless,
+                "Draw on a virtual display of our own (Xvfb), for scripted runs without a screen");
+  cmd->add_option(
+      "--script", s->script,
+      "Scripted input: timed clicks, keys, text, screenshots (see client/ClientScript.h)");
+  cmd->add_flag("--fixed-step", s->fixedStep,
+                "Advance every frame by one target frame, as fast as it draws");
+  cmd->add_flag("--mute", s->mute, "No sound");
+  cmd->add_option("--seed", s->seed, "Seed of the game's random source (0: a fresh one)");
+  cmd->add_option("--log-level", s->logLevel, "debug, info or error")->capture_default_str();
+  cmd->callback([s] {
+    int rc = RunPlay(*s);
+    if (rc != 0) throw CLI::RuntimeError(rc);
+  });
+}
+
+}  // namespace arena
