@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "client/ClientTesting.h"
 #include "client/VirtualDisplay.h"
 #include "engine/BoxCollider.h"
 #include "engine/Button.h"
@@ -30,6 +31,7 @@
 namespace arena {
 namespace {
 
+using testing::Ui;
 using Rgb = std::array<std::uint8_t, 3>;
 
 // Moves its avatar into a team's half on "Red" or "Blue", as the match's avatar does.
@@ -40,39 +42,8 @@ struct TeamPick : Component {
   }
 };
 
-GameObject& Ui(Engine& e, const char* name, Vector3 at, Vector3 size,
-               GameObject* parent = nullptr) {
-  GameObject& o = e.CreateObject(name, parent);
-  auto& r = o.AddComponent<RectTransform>();
-  r.anchoredPosition = at;
-  r.sizeDelta = size;
-  return o;
-}
-
 void Caption(Engine& e, GameObject& parent, const char* text) {
   Ui(e, "Caption", {}, {}, &parent).AddComponent<TextLabel>().text = text;
-}
-
-GameObject& Avatar(Engine& e, const char* name, Vector3 at, const char* tag, Color outline,
-                   Color nameColor) {
-  GameObject& a = e.CreateObject(name);
-  a.SetTag(tag);
-  a.transform().SetPosition(at);
-  auto& body = a.AddComponent<CapsuleCollider>();
-  body.radius = 0.8f;
-  body.height = 2.6f;
-  a.AddComponent<OutlineEffect>().outlineColor = outline;
-  GameObject& tagObject = e.CreateObject("NameTag", &a);
-  tagObject.transform().SetLocalPosition({0, 2.4f, 0});
-  auto& label = tagObject.AddComponent<TextLabel>();
-  label.text = name;
-  label.color = nameColor;
-  GameObject& bar = e.CreateObject("HealthBar", &a);
-  bar.transform().SetLocalPosition({0, 1.9f, 0});
-  auto& fill = bar.AddComponent<Image>();
-  fill.color = Color(0.2f, 0.9f, 0.2f, 1);
-  fill.SetFillAmount(0.5f);
-  return a;
 }
 
 void RegisterScenes(Engine& engine) {
@@ -105,20 +76,9 @@ void RegisterScenes(Engine& engine) {
     group.blocksRaycasts = false;
   });
   engine.RegisterScene("Arena", [](Engine& e) {
-    GameObject& cam = e.CreateObject("Main Camera");
-    cam.SetTag("MainCamera");
-    cam.AddComponent<Camera>().fieldOfView = 60;
-    cam.transform().SetPosition({0, 14, -18});
-    cam.transform().LookAt({0, 0, 2});
-    GameObject& ground = e.CreateObject("Ground");
-    ground.transform().SetPosition({0, -0.5f, 0});
-    ground.AddComponent<BoxCollider>().size = {40, 1, 30};
-    Avatar(e, "Rosa", {-8, 1, 8}, "GameController", Color::Red(), Color::Red());
-    Avatar(e, "Bo", {8, 1, 8}, "Finish", Color(0, 0.4f, 1, 1), Color(0, 1, 1, 1));
-    GameObject& me = Avatar(e, "Me", {0, 1, -4}, "Player", Color::White(), Color::White());
+    testing::BuildArena(e, 2);
+    GameObject& me = testing::Avatar(e, "Me", {0, 1, -4}, "Player", Color::White(), Color::White());
     me.AddComponent<TeamPick>();
-    Ui(e, "Clock", {0, 320, 0}, {300, 60, 0}).AddComponent<TextLabel>().text =
-        "<color=yellow>4:59</color>";
     e.CreateObject("Hit").AddComponent<SoundSource>().clip = "hit";
   });
 }
@@ -234,23 +194,24 @@ TEST_F(ClientTest, ArenaShowsTeamsNameTagsAndClockAndTheBlueButtonMovesTheAvatar
   engine.LoadScene("Arena");
   Frames(2);
   Shot("arena.png");
-  const DrawnItem& rosa = Drawn("object", "Rosa");
-  const DrawnItem& bo = Drawn("object", "Bo");
-  EXPECT_LT(rosa.rect.x, 640) << "Red's half is on the left from this camera";
-  EXPECT_GT(bo.rect.x, 640);
+  const DrawnItem& red = Drawn("object", "Red 1");
+  const DrawnItem& blue1 = Drawn("object", "Blue 1");
+  EXPECT_LT(red.rect.x, 640) << "Red's half is on the left from this camera";
+  EXPECT_GT(blue1.rect.x, 640);
   // The bodies around each avatar's origin are in the team's colour.
   ScreenRect around{-12, -12, 24, 24};
-  EXPECT_GT(Count({rosa.rect.x + around.x, rosa.rect.y + around.y, around.w, around.h}, Reddish),
+  EXPECT_GT(Count({red.rect.x + around.x, red.rect.y + around.y, around.w, around.h}, Reddish),
             250);
-  EXPECT_GT(Count({bo.rect.x + around.x, bo.rect.y + around.y, around.w, around.h}, Bluish), 250);
+  EXPECT_GT(Count({blue1.rect.x + around.x, blue1.rect.y + around.y, around.w, around.h}, Bluish),
+            250);
 
-  const DrawnItem* boTag = nullptr;
+  const DrawnItem* blueTag = nullptr;
   for (const DrawnItem& d : client->drawn()) {
-    if (d.kind == "world-label" && d.text == "Bo") boTag = &d;
+    if (d.kind == "world-label" && d.text == "Blue 1") blueTag = &d;
   }
-  ASSERT_NE(boTag, nullptr);
-  EXPECT_LT(boTag->rect.y, bo.rect.y) << "the name tag floats over its avatar";
-  EXPECT_GT(Count(boTag->rect, Cyan), 10);
+  ASSERT_NE(blueTag, nullptr);
+  EXPECT_LT(blueTag->rect.y, blue1.rect.y) << "the name tag floats over its avatar";
+  EXPECT_GT(Count(blueTag->rect, Cyan), 10);
   const DrawnItem& clock = Drawn("label", "Clock");
   EXPECT_EQ(clock.text, "4:59");
   EXPECT_GT(Count(clock.rect, Yellow), 50);
