@@ -20,8 +20,8 @@
 #include "engine/Engine.h"
 #include "engine/Log.h"
 #include "engine/PrefStore.h"
-#include "net/EnetTransport.h"
-#include "net/RoomServer.h"
+#include "net/link/EnetTransport.h"
+#include "net/server/RoomServer.h"
 
 namespace arena {
 namespace {
