@@ -4,6 +4,7 @@
 
 #include "client/Client.h"
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -27,6 +28,14 @@
 #include "engine/SoundSource.h"
 #include "engine/TextLabel.h"
 #include "engine/Toggle.h"
+
+// Mesa's driver and the desktop bus library keep blocks for the life of the process, and Mesa
+// unloads its driver at exit, which would leave those blocks with no module to name. The tests
+// keep the driver loaded so the leak check can name them, and skip them.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libdbus-1.so\nleak:swrast_dri.so\nleak:libLLVM\nleak:libGLX_mesa.so\n"
+         "leak:libX11.so\n";
+}
 
 namespace arena {
 namespace {
@@ -90,6 +99,9 @@ class ClientTest : public ::testing::Test {
     display_ = VirtualDisplay::Start(1280, 720, error).release();
     if (display_ == nullptr) FAIL() << error;
     setenv("SDL_AUDIODRIVER", "dummy", 1);
+    for (const char* lib : {"libGLX_mesa.so.0", "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so"}) {
+      dlopen(lib, RTLD_NOW | RTLD_NODELETE);
+    }
   }
   static void TearDownTestSuite() { delete display_; }
 
