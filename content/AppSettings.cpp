@@ -5,7 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
-#include "net/EnetTransport.h"
+#include "net/link/EnetTransport.h"
 
 namespace arena {
 

@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "net/RoomClient.h"
+#include "net/client/RoomClient.h"
 
 namespace arena {
 

@@ -9,8 +9,8 @@
 #include "engine/Engine.h"
 #include "engine/ParentConstraint.h"
 #include "engine/TextLabel.h"
-#include "net/EnetTransport.h"
-#include "net/RoomClient.h"
+#include "net/client/RoomClient.h"
+#include "net/link/EnetTransport.h"
 #include "room/RoomConnectionManager.h"
 
 namespace arena {

@@ -9,7 +9,7 @@
 #include "engine/Animator.h"
 #include "engine/Component.h"
 #include "engine/Object.h"
-#include "net/RealtimeView.h"
+#include "net/client/RealtimeView.h"
 
 namespace arena {
 

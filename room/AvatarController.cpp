@@ -5,7 +5,7 @@
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
 #include "engine/PrefStore.h"
-#include "net/RealtimeTransform.h"
+#include "net/client/RealtimeTransform.h"
 #include "room/AnimSync.h"
 
 namespace arena {

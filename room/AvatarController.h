@@ -12,7 +12,7 @@
 #include "engine/Math.h"
 #include "engine/Object.h"
 #include "engine/Rigidbody.h"
-#include "net/RealtimeView.h"
+#include "net/client/RealtimeView.h"
 
 namespace arena {
 

@@ -2,8 +2,8 @@
 
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
-#include "net/RealtimeView.h"
-#include "net/RoomClient.h"
+#include "net/client/RealtimeView.h"
+#include "net/client/RoomClient.h"
 
 namespace arena {
 

@@ -3,7 +3,7 @@
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
 #include "engine/PrefStore.h"
-#include "net/RealtimeView.h"
+#include "net/client/RealtimeView.h"
 
 namespace arena {
 

@@ -1,7 +1,7 @@
 #include "room/OwnerOnly.h"
 
 #include "engine/GameObject.h"
-#include "net/RealtimeView.h"
+#include "net/client/RealtimeView.h"
 
 namespace arena {
 

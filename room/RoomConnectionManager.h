@@ -16,7 +16,7 @@
 #include "engine/Component.h"
 #include "engine/Object.h"
 #include "engine/TextLabel.h"
-#include "net/RoomClient.h"
+#include "net/client/RoomClient.h"
 
 namespace arena {
 

@@ -12,7 +12,7 @@
 #include "engine/PrefStore.h"
 #include "engine/Rigidbody.h"
 #include "engine/TextLabel.h"
-#include "net/RoomTestWorld.h"
+#include "net/testing/RoomTestWorld.h"
 #include "property_sync/IntValuePropertyBinder.h"
 #include "property_sync/RealtimeIntSync.h"
 #include "property_sync/RealtimeStringSync.h"
