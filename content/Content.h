@@ -3,4 +3,7 @@
 
 namespace arena {
 class Engine;
-}
+
+// Every scene and template of the game. Throws ContentDataError when a data file is wrong.
+void RegisterContent(Engine& engine);
+}  // namespace arena
