@@ -2,6 +2,7 @@
 // Reads one JSON data file field by field, with errors that name the file and the path to the
 // field ("EconomyShop.json: items[2].price: must be an integer").
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <nlohmann/json.hpp>
@@ -54,6 +55,25 @@ class DataReader {
     const nlohmann::json& v = At(field);
     if (!v.is_number()) Fail(field, "must be a number");
     return v.get<float>();
+  }
+  bool Bool(const std::string& field) const {
+    const nlohmann::json& v = At(field);
+    if (!v.is_boolean()) Fail(field, "must be true or false");
+    return v.get<bool>();
+  }
+  // A list of [x, y, z] points.
+  std::vector<std::array<float, 3>> Points(const std::string& field) const {
+    const nlohmann::json& v = At(field);
+    std::vector<std::array<float, 3>> out;
+    if (!v.is_array()) Fail(field, "must be a list of [x, y, z] points");
+    for (const auto& p : v) {
+      if (!p.is_array() || p.size() != 3 || !p[0].is_number() || !p[1].is_number() ||
+          !p[2].is_number()) {
+        Fail(field, "must be a list of [x, y, z] points");
+      }
+      out.push_back({p[0].get<float>(), p[1].get<float>(), p[2].get<float>()});
+    }
+    return out;
   }
   std::string String(const std::string& field) const {
     const nlohmann::json& v = At(field);

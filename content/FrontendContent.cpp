@@ -240,7 +240,7 @@ void RegisterFrontendContent(Engine& engine, const FrontendLinks& links) {
     BuildChatPanel(e).SetParent(&hud, false);
     return hud;
   });
-  RegisterTrainingContent(engine);
+  RegisterTrainingContent(engine, data);
 }
 
 }  // namespace arena

@@ -14,5 +14,7 @@ void AddWireCommand(CLI::App& app);
 void AddRoomServerCommand(CLI::App& app);
 // `arena room-load`: simulated rooms of players against a running room server, with figures.
 void AddRoomLoadCommand(CLI::App& app);
+// `arena flow`: one player through the whole game with an autopilot, from a fresh profile.
+void AddFlowCommand(CLI::App& app);
 
 }  // namespace arena
