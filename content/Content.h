@@ -4,7 +4,7 @@
 namespace arena {
 class Engine;
 
-// Every scene and template of the game. Throws AppSettingsError when the room settings file is
-// wrong.
+// Every scene and template of the game. Throws AppSettingsError or ContentDataError when a data
+// file is wrong.
 void RegisterContent(Engine& engine);
 }  // namespace arena

@@ -16,5 +16,7 @@ void AddRoomServerCommand(CLI::App& app);
 void AddRoomLoadCommand(CLI::App& app);
 // `arena play`: the desktop client in a window.
 void AddPlayCommand(CLI::App& app);
+// `arena flow`: one player through the whole game with an autopilot, from a fresh profile.
+void AddFlowCommand(CLI::App& app);
 
 }  // namespace arena

@@ -1,0 +1,171 @@
+// `arena flow`: the whole game for one player, headless, with the front end's autopilot: from a
+// fresh profile through the tutorial, name entry, the shop, a reward and a hero choice, the room
+// board and a match when those scenes are part of the build, then the training ground until "wl".
+// Prints every scene entered and why, then the keys the profile holds.
+
+#include <unistd.h>
+
+#include <CLI/CLI.hpp>
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "apps/arena/Commands.h"
+#include "content/Content.h"
+#include "content/EconomyData.h"
+#include "content/FrontendAutopilot.h"
+#include "content/FrontendContent.h"
+#include "engine/Engine.h"
+#include "engine/PrefStore.h"
+
+namespace arena {
+namespace {
+
+struct FlowSettings {
+  std::string profile;
+  std::uint64_t seed = 1;
+  double maxSeconds = 900;  // game seconds before the run counts as stuck
+  float frameSeconds = 1.0f / 30;
+  std::string name = "Pilot";
+  int hero = 1;
+  int item = 1;
+};
+
+// A scratch folder for the profile of a run without --profile; removed when the run ends.
+class ScratchDir {
+ public:
+  ScratchDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "arena-flow-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr)
+      throw CLI::RuntimeError("cannot make a temporary folder", 1);
+    path_ = pattern;
+  }
+  ~ScratchDir() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  ScratchDir(const ScratchDir&) = delete;
+  ScratchDir& operator=(const ScratchDir&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// The profile keys the game writes with fixed names, then the numbered ones.
+std::vector<std::string> ProfileKeys(const EconomyData& data) {
+  std::vector<std::string> keys = {"daifj",
+                                   "UILENGTHSETTED",
+                                   "LengthUI",
+                                   "DefaultName",
+                                   "hro",
+                                   "SGM",
+                                   "skibidinew",
+                                   "kntl",
+                                   "Room",
+                                   "Server",
+                                   "sig",
+                                   "jalan",
+                                   "WidthUIStabilizer",
+                                   "WidthUI",
+                                   "ScaleUI",
+                                   "HeightUI",
+                                   "ButtonConfigurationControl",
+                                   "sdksg",
+                                   "skfghq",
+                                   "dd",
+                                   "SpawnChar",
+                                   "UI SETTED LENGTH",
+                                   "JoystickSkin"};
+  for (const ShopItemEntry& item : data.items) keys.push_back("WidthUI" + std::to_string(item.id));
+  for (const HeroEntry& hero : data.heroes) {
+    keys.push_back("WidthUI" + std::to_string(hero.itemId));
+    keys.push_back("pusimak" + std::to_string(hero.index));
+  }
+  return keys;
+}
+
+int RunFlow(const FlowSettings& s) {
+  std::unique_ptr<ScratchDir> scratch;
+  std::string profile = s.profile;
+  if (profile.empty()) {
+    scratch = std::make_unique<ScratchDir>();
+    profile = (scratch->path() / "profile.db").string();
+  }
+  EngineOptions options;
+  options.name = "flow";
+  options.seed = s.seed;
+  options.prefsPath = profile;
+  std::unique_ptr<Engine> engine;
+  EconomyData data;
+  try {
+    engine = std::make_unique<Engine>(options);
+    RegisterContent(*engine);
+    data = LoadEconomyData();
+  } catch (const std::exception& e) {
+    std::cerr << "arena flow: " << e.what() << "\n";
+    return 1;
+  }
+  engine->log().EchoToStderr(LogLevel::Error, "flow");
+
+  FrontendAutopilot pilot(*engine, FlowPlan{s.name, s.hero, s.item});
+  engine->LoadScene(kFirstScene);
+  std::size_t printed = 0;
+  while (!pilot.finished() && engine->time() < s.maxSeconds) {
+    engine->Frame(s.frameSeconds);
+    pilot.Step();
+    for (; printed < pilot.entered().size(); ++printed) {
+      const FrontendAutopilot::Entry& e = pilot.entered()[printed];
+      std::printf("%8.2f s  %-12s %s\n", engine->time(), e.scene.c_str(), e.why.c_str());
+    }
+  }
+  engine->prefs().Save();
+
+  std::printf("profile %s:\n", s.profile.empty() ? "(temporary)" : profile.c_str());
+  PrefStore& prefs = engine->prefs();
+  for (const std::string& key : ProfileKeys(data)) {
+    if (!prefs.HasKey(key)) continue;
+    std::string text = prefs.GetString(key, "\x01");
+    if (text == "\x01") {
+      std::printf("  %-28s %d\n", key.c_str(), prefs.GetInt(key));
+    } else {
+      std::printf("  %-28s \"%s\"\n", key.c_str(), text.c_str());
+    }
+  }
+  if (!pilot.finished()) {
+    std::cerr << "arena flow: stuck in \"" << engine->activeSceneName() << "\" after "
+              << s.maxSeconds << " s of game time\n";
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace
+
+void AddFlowCommand(CLI::App& app) {
+  auto settings = std::make_shared<FlowSettings>();
+  CLI::App* flow = app.add_subcommand(
+      "flow", "Play the whole game for one player with an autopilot, from a fresh profile");
+  flow->add_option("--profile", settings->profile,
+                   "Preference file to play with (default: a temporary fresh one)");
+  flow->add_option("--seed", settings->seed, "Seed of the engine's random source");
+  flow->add_option("--max-seconds", settings->maxSeconds, "Game seconds before giving up")
+      ->check(CLI::PositiveNumber);
+  flow->add_option("--name", settings->name, "Name the autopilot types (letters only)")
+      ->check([](const std::string& n) {
+        if (n.size() < 4 || n.size() > 16) return std::string("4 to 16 letters");
+        for (char c : n) {
+          if (!std::isalpha(static_cast<unsigned char>(c))) return std::string("letters only");
+        }
+        return std::string();
+      });
+  flow->callback([settings] {
+    int rc = RunFlow(*settings);
+    if (rc != 0) throw CLI::RuntimeError(rc);
+  });
+}
+
+}  // namespace arena
