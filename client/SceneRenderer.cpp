@@ -17,6 +17,7 @@
 #include "engine/Engine.h"
 #include "engine/Mesh.h"
 #include "engine/MeshFilter.h"
+#include "engine/MeshRenderer.h"
 #include "engine/OutlineEffect.h"
 #include "engine/ParticleEffect.h"
 #include "engine/RectTransform.h"
@@ -325,6 +326,10 @@ void SceneRenderer::Draw(const Engine& engine, int width, int height) {
     bool any = false;
     Color shown = TagColor(*o);
     if (auto* f = o->GetComponent<MeshFilter>(); f != nullptr && f->enabled() && f->sharedMesh) {
+      // A mesh renderer gives the mesh its colour (a hero's, a wall's); team tags colour the rest.
+      auto* r = o->GetComponent<MeshRenderer>();
+      if (r != nullptr && !r->enabled()) continue;
+      if (r != nullptr) shown = r->color;
       add(MeshGpu(f->sharedMesh), scaled, shown, *o);
       any = true;
     } else if (!SubtreeDraws(*o)) {

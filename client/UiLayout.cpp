@@ -26,7 +26,7 @@ Vector3 NaturalSize(WidgetKind kind, const UiElement& e, const Frame& parent,
                     const MeasureText& measure) {
   switch (kind) {
     case WidgetKind::Button:
-      return {200, 56, 0};
+      return {200, 44, 0};
     case WidgetKind::Toggle:
       return {220, 40, 0};
     case WidgetKind::Dropdown:

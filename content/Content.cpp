@@ -6,7 +6,11 @@
 namespace arena {
 
 void RegisterContent(Engine& engine) {
-  RegisterRoomContent(engine, DefaultRoomContent());
+  RegisterContent(engine, DefaultRoomContent());
+}
+
+void RegisterContent(Engine& engine, RoomContentOptions room) {
+  RegisterRoomContent(engine, std::move(room));
   RegisterFrontendContent(engine);
 }
 

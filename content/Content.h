@@ -1,10 +1,14 @@
 #pragma once
 // Registers the game's scenes and object templates into an engine.
 
+#include "content/SampleScene.h"
+
 namespace arena {
 class Engine;
 
 // Every scene and template of the game. Throws AppSettingsError or ContentDataError when a data
 // file is wrong.
 void RegisterContent(Engine& engine);
+// The same with the room service's settings and connector given by the program.
+void RegisterContent(Engine& engine, RoomContentOptions room);
 }  // namespace arena

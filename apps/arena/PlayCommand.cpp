@@ -17,6 +17,8 @@
 #include "client/ControlSettings.h"
 #include "client/VirtualDisplay.h"
 #include "content/Content.h"
+#include "content/FrontendContent.h"
+#include "content/SampleScene.h"
 #include "engine/Engine.h"
 #include "engine/Log.h"
 #include "engine/PrefStore.h"
@@ -26,7 +28,6 @@
 namespace arena {
 namespace {
 
-constexpr const char* kFirstScene = "Start";
 constexpr int kMaxBots = 5;  // a room holds six players
 
 struct PlaySettings {
@@ -164,7 +165,21 @@ int RunPlay(const PlaySettings& s) {
       std::fprintf(stderr, "play: cannot start the room server here: %s\n", error.c_str());
       return 1;
     }
-    engine->log().Info("room server in process on " + local.address);
+    // Another player on this machine joins with --server and this address.
+    std::printf("play: room server in process on %s\n", local.address.c_str());
+    std::fflush(stdout);
+  }
+
+  // Every entry of the game's server list points at the chosen room server, so whichever room
+  // the board picks is on it.
+  try {
+    RoomContentOptions room = DefaultRoomContent();
+    std::string address = s.server.empty() ? local.address : s.server;
+    for (net::AppSettings& entry : room.settings.servers) entry.serverAddress = address;
+    RegisterContent(*engine, std::move(room));
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "play: %s\n", e.what());
+    return 2;
   }
 
   std::string scene = s.scene.empty() ? kFirstScene : s.scene;
