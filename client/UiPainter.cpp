@@ -13,6 +13,7 @@
 #include "engine/InputField.h"
 #include "engine/Platform.h"
 #include "engine/RectTransform.h"
+#include "engine/Selectable.h"
 #include "engine/TextLabel.h"
 #include "engine/Toggle.h"
 
@@ -52,6 +53,14 @@ const char* KindName(WidgetKind kind) {
       return "inputfield";
   }
   return "panel";
+}
+
+// Under the scene's root object "Canvas": meant for the screen, whether or not it has a
+// RectTransform.
+bool OnCanvas(const GameObject& object) {
+  const GameObject* root = &object;
+  while (root->parent() != nullptr) root = root->parent();
+  return root->name() == "Canvas";
 }
 
 }  // namespace
@@ -223,6 +232,7 @@ void UiPainter::World(ImDrawList& list, const Engine& engine, const SceneRendere
     float x, y;
   };
   std::vector<Mark> marks;
+  float statusY = 12 * scale;
   for (GameObject* o : engine.AllObjects()) {
     if (o->IsPendingDestroy() || !o->activeInHierarchy()) continue;
     if (o->GetComponent<RectTransform>() != nullptr) continue;
@@ -230,6 +240,22 @@ void UiPainter::World(ImDrawList& list, const Engine& engine, const SceneRendere
     auto* image = o->GetComponent<Image>();
     bool shows = (label != nullptr && label->enabled()) || (image != nullptr && image->enabled());
     if (!shows) continue;
+    if (OnCanvas(*o)) {
+      // A screen label that was given no place: stacked in the top-left corner, so what it
+      // says (a ping, a room number) is still read. Its widgets' input names are on the
+      // client's own on-screen controls.
+      if (label == nullptr || !label->enabled() || label->text.empty() ||
+          o->GetComponent<Selectable>() != nullptr) {
+        continue;
+      }
+      float fs = 18 * scale;
+      Vector3 size = Measure(label->text, fs);
+      ScreenRect r{12 * scale, statusY, size.x, size.y};
+      CenteredText(list, r.centerX(), r.centerY(), fs, label->text, label->color, 1, true);
+      report.push_back({"status-label", o->name(), r, PlainText(label->text), label->color});
+      statusY += size.y + 4 * scale;
+      continue;
+    }
     float x, y, depth;
     if (view.Project(o->transform().position(), x, y, depth)) marks.push_back({depth, o, x, y});
   }
