@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "client/ClientTesting.h"
 #include "engine/Button.h"
 #include "engine/CanvasGroup.h"
 #include "engine/Engine.h"
@@ -12,18 +13,11 @@
 namespace arena {
 namespace {
 
+using testing::Ui;
+
 // Every character 10 pixels wide at size 24.
 Vector3 FixedWidth(const std::string& text, float size) {
   return {static_cast<float>(text.size()) * size / 2.4f, size, 0};
-}
-
-GameObject& Element(Engine& engine, const char* name, Vector3 at, Vector3 size,
-                    GameObject* parent = nullptr) {
-  GameObject& o = engine.CreateObject(name, parent);
-  auto& rect = o.AddComponent<RectTransform>();
-  rect.anchoredPosition = at;
-  rect.sizeDelta = size;
-  return o;
 }
 
 const UiElement* Named(const std::vector<UiElement>& elements, const std::string& name) {
@@ -35,8 +29,8 @@ const UiElement* Named(const std::vector<UiElement>& elements, const std::string
 
 TEST(UiLayoutTest, ElementsSitWhereTheirRectTransformsPutThemAtAnyWindowSize) {
   Engine engine;
-  GameObject& panel = Element(engine, "Panel", {-300, 100, 0}, {400, 200, 0});
-  Element(engine, "Play", {50, -40, 0}, {200, 50, 0}, &panel).AddComponent<Button>();
+  GameObject& panel = Ui(engine, "Panel", {-300, 100, 0}, {400, 200, 0});
+  Ui(engine, "Play", {50, -40, 0}, {200, 50, 0}, &panel).AddComponent<Button>();
   engine.CreateObject("World").AddComponent<TextLabel>().text = "name tag";
 
   struct Case {
@@ -68,12 +62,11 @@ TEST(UiLayoutTest, ElementsSitWhereTheirRectTransformsPutThemAtAnyWindowSize) {
 
 TEST(UiLayoutTest, UnsizedLabelsTakeTheirTextsWidthAndHiddenObjectsAreLeftOut) {
   Engine engine;
-  Element(engine, "Clock", {0, 300, 0}, {}).AddComponent<TextLabel>().text =
-      "<color=yellow>299</color>";
-  GameObject& hidden = Element(engine, "Hidden", {}, {100, 100, 0});
+  Ui(engine, "Clock", {0, 300, 0}, {}).AddComponent<TextLabel>().text = "<color=yellow>299</color>";
+  GameObject& hidden = Ui(engine, "Hidden", {}, {100, 100, 0});
   hidden.AddComponent<Image>();
   hidden.SetActive(false);
-  GameObject& off = Element(engine, "ImageOff", {}, {100, 100, 0});
+  GameObject& off = Ui(engine, "ImageOff", {}, {100, 100, 0});
   off.AddComponent<Image>().SetEnabled(false);
 
   auto elements = LayoutScreen(engine, 1280, 720, FixedWidth);
@@ -89,12 +82,12 @@ TEST(UiLayoutTest, UnsizedLabelsTakeTheirTextsWidthAndHiddenObjectsAreLeftOut) {
 
 TEST(UiLayoutTest, CanvasGroupsFadeAndDecideWhatAPressReaches) {
   Engine engine;
-  Element(engine, "Back", {}, {200, 100, 0}).AddComponent<Button>();
-  GameObject& overlay = Element(engine, "Overlay", {}, {400, 300, 0});
+  Ui(engine, "Back", {}, {200, 100, 0}).AddComponent<Button>();
+  GameObject& overlay = Ui(engine, "Overlay", {}, {400, 300, 0});
   overlay.AddComponent<Image>();
   auto& group = overlay.AddComponent<CanvasGroup>();
   group.alpha = 0.5f;
-  GameObject& inner = Element(engine, "Inner", {}, {50, 50, 0}, &overlay);
+  GameObject& inner = Ui(engine, "Inner", {}, {50, 50, 0}, &overlay);
   inner.AddComponent<CanvasGroup>().alpha = 0.5f;
   inner.AddComponent<Image>();
 
