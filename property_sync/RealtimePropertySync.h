@@ -47,7 +47,7 @@
 
 #include "engine/Engine.h"
 #include "engine/Math.h"
-#include "net/RealtimeComponent.h"
+#include "net/client/RealtimeComponent.h"
 #include "property_sync/BinderError.h"
 #include "property_sync/PropertyBinder.h"
 
