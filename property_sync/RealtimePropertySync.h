@@ -6,16 +6,14 @@
 //
 // Every way in which the six families differ on purpose, binders and sync components alike:
 //
-// | family  | accessor        | set/get  | list accessor          | handler | reads off | equality
-// |
-// |---------|-----------------|----------|------------------------|---------|-----------|-------------|
-// | bool    | boolProperty    | Level    | PropertyBinders        | bool    | yes       | exact |
-// | colour  | colorProperty   | Property | PropertyBinders        | Color   | yes       |
-// approximate | | float   | floatProperty   | Level    | FloatPropertyBinders   | float   | yes |
-// IEEE        | | int     | floatProperty   | Property | IntPropertyBinders     | int     | no |
-// exact       | | string  | stringProperty  | Level    | PropertyBinders        | String  | yes |
-// text        | | vector3 | vector3Property | Property | Vector3PropertyBinders | vector3 | yes |
-// approximate |
+// | family  | accessor        | set/get  | list accessor          | handler | reads | equality    |
+// |---------|-----------------|----------|------------------------|---------|-------|-------------|
+// | bool    | boolProperty    | Level    | PropertyBinders        | bool    | yes   | exact       |
+// | colour  | colorProperty   | Property | PropertyBinders        | Color   | yes   | approximate |
+// | float   | floatProperty   | Level    | FloatPropertyBinders   | float   | yes   | IEEE        |
+// | int     | floatProperty   | Property | IntPropertyBinders     | int     | no    | exact       |
+// | string  | stringProperty  | Level    | PropertyBinders        | String  | yes   | text        |
+// | vector3 | vector3Property | Property | Vector3PropertyBinders | vector3 | yes   | approximate |
 //
 // - accessor: the abstract binder's value accessor (the int family's is floatProperty, as scene
 //   data has it). The int family also calls its by-name look-up GetTargetProperty.
@@ -23,17 +21,19 @@
 //   OnSetProperty and OnGetProperty.
 // - list accessor: the sync component's accessor of its binder list.
 // - handler: the change handler is ModelOn, that word, PropertyDidChange.
-// - reads off: whether the per-frame pass reads disabled binders. No family writes them.
+// - reads: whether the per-frame pass reads disabled binders. No family writes them.
 // - equality, as the pass compares binder, local and model values: exact; IEEE, where NaN never
 //   equals anything; approximate, the models' test for colours and vectors (squared distance
 //   below 9.99999944e-11); text, ordinal but with null and "" as one value (see Same).
 // - Only text binders read a missing property as null; the others fail.
-// - One family has two concrete binders: a float level drives a float (ConnectFloatToFloat) or all
-//   three axes of a vector, read back from x (ConnectFloatToVector3). The other concrete binders
-//   (BoolValue, ColorValue, IntValue, StringValue, Vector3Value) bind their type as it is.
+// - Concrete binders, each name followed by PropertyBinder: one per family that binds its type as
+//   it is (BoolValue, ColorValue, ConnectFloatToFloat, IntValue, StringValue, Vector3Value), and
+//   ConnectFloatToVector3, whose float level drives all three axes of a vector and reads back x.
 //
-// Every other name follows the family F: FPropertyBinder, GenericFPropertyBinder<T>, RealtimeFSync
-// over RealtimeFModel, _fPropertyBinders, localFValue, UpdateFProperty.
+// Every other name follows the family's name F (Bool, Color, Float, Int, String, Vector3), with f
+// for F with a lower-case first letter: FPropertyBinder, GenericFPropertyBinder<T>, RealtimeFSync
+// over RealtimeFModel (fProperty, fPropertyDidChange), _fPropertyBinders, localFValue,
+// UpdateFProperty.
 
 #include <cstddef>
 #include <exception>
