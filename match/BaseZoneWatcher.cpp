@@ -4,7 +4,7 @@
 #include "engine/Engine.h"
 #include "match/GameManager.h"
 #include "match/ObjectiveProgress.h"
-#include "net/RealtimeView.h"
+#include "net/client/RealtimeView.h"
 
 namespace arena {
 

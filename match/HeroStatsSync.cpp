@@ -6,7 +6,7 @@
 #include "match/DamageSource.h"
 #include "match/GameManager.h"
 #include "match/PlayerHealth.h"
-#include "net/RealtimeView.h"
+#include "net/client/RealtimeView.h"
 #include "room/AvatarController.h"
 
 namespace arena {

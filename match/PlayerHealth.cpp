@@ -16,7 +16,7 @@
 #include "match/TeamDamageTag.h"
 #include "match/TeamMember.h"
 #include "match/Teams.h"
-#include "net/RealtimeView.h"
+#include "net/client/RealtimeView.h"
 #include "room/AvatarController.h"
 #include "room/HeroModelSelector.h"
 

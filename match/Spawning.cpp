@@ -1,8 +1,8 @@
 #include "match/Spawning.h"
 
 #include "engine/Engine.h"
-#include "net/RealtimeView.h"
-#include "net/RoomClient.h"
+#include "net/client/RealtimeView.h"
+#include "net/client/RoomClient.h"
 
 namespace arena {
 

@@ -5,7 +5,7 @@
 #include "match/TeamDamageTag.h"
 #include "match/TeamMember.h"
 #include "match/Teams.h"
-#include "net/RealtimeView.h"
+#include "net/client/RealtimeView.h"
 
 namespace arena {
 

@@ -2,7 +2,7 @@
 
 #include "engine/Engine.h"
 #include "match/TeamMember.h"
-#include "net/RealtimeView.h"
+#include "net/client/RealtimeView.h"
 
 namespace arena {
 

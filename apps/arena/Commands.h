@@ -14,5 +14,7 @@ void AddWireCommand(CLI::App& app);
 void AddRoomServerCommand(CLI::App& app);
 // `arena room-load`: simulated rooms of players against a running room server, with figures.
 void AddRoomLoadCommand(CLI::App& app);
+// `arena app-settings`: checks the room service's application settings and lists the entries.
+void AddAppSettingsCommand(CLI::App& app);
 
 }  // namespace arena
