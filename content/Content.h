@@ -3,4 +3,7 @@
 
 namespace arena {
 class Engine;
-}
+
+// Every scene and template of the game.
+void RegisterContent(Engine& engine);
+}  // namespace arena
