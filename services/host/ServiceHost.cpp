@@ -134,6 +134,7 @@ struct ServiceHost::Impl {
   RateLimiter limiter;
   httplib::Server server;
   int port = 0;
+  int listenSocket = -1;
   std::thread thread;
 
   std::int64_t NowSeconds() const {
@@ -187,6 +188,12 @@ struct ServiceHost::Impl {
   }
 
   void Routes() {
+    // Keeps the listening socket, to lift httplib's backlog of 5 after it listens: 50 clients
+    // connecting at once would otherwise see dropped handshakes.
+    server.set_socket_options([this](socket_t sock) {
+      httplib::default_socket_options(sock);
+      listenSocket = sock;
+    });
     server.set_payload_max_length(options.maxBodyBytes);
     server.set_keep_alive_max_count(100000);
     int threads = options.threads < 1 ? 1 : options.threads;
@@ -196,6 +203,15 @@ struct ServiceHost::Impl {
       if (limiter.Allow(req.remote_addr, now)) return httplib::Server::HandlerResponse::Unhandled;
       Refuse(res, 429, "too many requests from this address; slow down");
       return httplib::Server::HandlerResponse::Handled;
+    });
+    // Addresses no route takes, and errors httplib answers itself (an oversized body), still
+    // say what went wrong.
+    server.set_error_handler([](const httplib::Request&, httplib::Response& res) {
+      if (!res.body.empty()) return;
+      const char* why = res.status == 404   ? "no such service address"
+                        : res.status == 413 ? "the body is larger than the limit"
+                                            : "the request cannot be served";
+      Refuse(res, res.status, why);
     });
     server.set_exception_handler(
         [this](const httplib::Request&, httplib::Response& res, std::exception_ptr ep) {
@@ -272,7 +288,7 @@ struct ServiceHost::Impl {
       });
     });
 
-    server.Get(R"(/leaderboards/([^/]*)/entries/(.*))",
+    server.Get(R"(/leaderboards/([^/]*)/entries/([\s\S]*))",
                [this](const httplib::Request& req, httplib::Response& res) {
                  std::string key, user = req.matches[2];
                  if (!BoardKey(req, res, key) || !UserGuid(user, res)) return;
@@ -283,8 +299,8 @@ struct ServiceHost::Impl {
                  });
                });
 
-    server.Delete(R"(/leaderboards/([^/]*)/entries/(.*))", [this](const httplib::Request& req,
-                                                                  httplib::Response& res) {
+    server.Delete(R"(/leaderboards/([^/]*)/entries/([\s\S]*))", [this](const httplib::Request& req,
+                                                                       httplib::Response& res) {
       std::string key, user = req.matches[2];
       if (!BoardKey(req, res, key) || !UserGuid(user, res)) return;
       Guarded(res, [&] { Answer(res, 200, {{"deleted", store.DeleteEntry(key, user)}}); });
@@ -302,7 +318,7 @@ struct ServiceHost::Impl {
              "'.' or control characters");
       return false;
     };
-    server.Put(R"(/records/(.*))",
+    server.Put(R"(/records/([\s\S]*))",
                [this, recordId](const httplib::Request& req, httplib::Response& res) {
                  std::string id;
                  if (!recordId(req, res, id)) return;
@@ -313,7 +329,7 @@ struct ServiceHost::Impl {
                    Answer(res, 200, {{"stored", true}});
                  });
                });
-    server.Get(R"(/records/(.*))",
+    server.Get(R"(/records/([\s\S]*))",
                [this, recordId](const httplib::Request& req, httplib::Response& res) {
                  std::string id;
                  if (!recordId(req, res, id)) return;
@@ -381,6 +397,7 @@ bool ServiceHost::Bind(std::string& error) {
     return false;
   }
   impl_->port = port;
+  if (impl_->listenSocket >= 0) ::listen(impl_->listenSocket, SOMAXCONN);
   return true;
 }
 
