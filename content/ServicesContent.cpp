@@ -30,7 +30,6 @@ namespace arena {
 
 namespace {
 
-constexpr int kRoomCount = 10;
 // Where the personal entry panel rests off screen, and where it slides in.
 constexpr float kPersonalPanelHiddenX = 800;
 // The integer preferences a cloud backup carries: balance, hero, tutorial, first purchase,
@@ -90,7 +89,7 @@ void BuildRoomBoard(Engine& e, const ServicesContentSettings& s) {
   LeaderboardShowcase& board = boardObject.AddComponent<LeaderboardShowcase>();
   board.leaderboardBaseUrl = s.services.leaderboardBaseUrl;
   board.roomBoardLeaderboard = s.services.roomBoardPublicKey;
-  board.Length = kRoomCount;
+  board.Length = s.roomBoardLength;
   board.entryTemplate = kRoomBoardRowTemplate;
   board._entryDisplayParent = e.CreateObject("Rows", &canvas);
   board._playerScoreText = Label(e, "PlayerScoreText", &canvas);
@@ -226,6 +225,12 @@ ServicesContentSettings ServicesContentSettings::Parse(const std::string& json,
       version->get<std::int64_t>() > INT32_MAX)
     throw services::SettingsError(source + ": \"buildVersion\" must be a non-negative integer");
   s.buildVersion = version->get<int>();
+  auto rooms = doc.find("roomBoardLength");
+  if (rooms == doc.end() || !rooms->is_number_integer() || rooms->get<std::int64_t>() < 1 ||
+      rooms->get<std::int64_t>() > 1000)
+    throw services::SettingsError(source +
+                                  ": \"roomBoardLength\" must be an integer from 1 to 1000");
+  s.roomBoardLength = rooms->get<int>();
   return s;
 }
 

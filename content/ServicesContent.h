@@ -24,6 +24,8 @@ struct ServicesContentSettings {
   std::string linkUrl;
   // Version number of this build, compared with the remote configuration's.
   int buildVersion = 0;
+  // Rooms on the room board.
+  int roomBoardLength = 0;
 
   // Throws services::SettingsError naming the file and the field.
   static ServicesContentSettings Parse(const std::string& json, const std::string& source);

@@ -225,6 +225,12 @@ struct ServiceHost::Impl {
           Refuse(res, 500, "internal error");
         });
 
+    // What the game's link buttons open by default on a local host.
+    server.Get("/", [](const httplib::Request&, httplib::Response& res) {
+      res.set_content("Arena services: room board, cloud save, remote configuration, web form\n",
+                      "text/plain");
+    });
+
     server.Post(R"(/leaderboards/([^/]*)/entries)", [this](const httplib::Request& req,
                                                            httplib::Response& res) {
       std::string key;
