@@ -208,3 +208,17 @@ TEST_F(RoomBoard, TheClientRefusesBadNamesAndSendsNothing) {
 
 }  // namespace
 }  // namespace arena::testing
+
+namespace arena::testing {
+namespace {
+
+TEST(ServicesContentSettings, TheShippedFilePointsAtALocalHostAndIsChecked) {
+  ServicesContentSettings s = ServicesContentSettings::Load();
+  EXPECT_EQ(s.services.leaderboardBaseUrl.rfind("http://127.0.0.1:", 0), 0u);
+  EXPECT_GT(s.roomBoardLength, 0);
+  EXPECT_THROW(ServicesContentSettings::Parse(R"({"linkUrl":"x"})", "Services.json"),
+               services::SettingsError);
+}
+
+}  // namespace
+}  // namespace arena::testing

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -30,7 +31,8 @@ class ServicesWorld : public ::testing::Test {
     scratch =
         std::make_unique<services::testing::ScratchStore>(services::testing::StoreKind::Sqlite);
     std::vector<std::string> args = scratch->HostArgs();
-    args.insert(args.end(), extraHostArgs.begin(), extraHostArgs.end());
+    // The configuration record is served from a file a test writes (WriteConfig).
+    args.insert(args.end(), {"--config-file", ConfigPath()});
     std::string error;
     ASSERT_TRUE(host.Start(args, error)) << error;
     settings.services = services::SettingsForHost(host.origin(), kTestBoardKey);
@@ -66,6 +68,8 @@ class ServicesWorld : public ::testing::Test {
     return Until([this] { return engine->web().inFlight() == 0; });
   }
   PrefStore& prefs() { return engine->prefs(); }
+  std::string ConfigPath() const { return scratch->folder() + "/config.json"; }
+  void WriteConfig(const std::string& text) const { std::ofstream(ConfigPath()) << text; }
   httplib::Client Http() const { return httplib::Client("127.0.0.1", host.port()); }
   template <class T>
   T& Find(const std::string& object) {
@@ -76,7 +80,6 @@ class ServicesWorld : public ::testing::Test {
     return *t;
   }
 
-  std::vector<std::string> extraHostArgs;
   std::unique_ptr<services::testing::ScratchStore> scratch;
   services::HostProcess host;
   ServicesContentSettings settings;
