@@ -18,9 +18,9 @@
 #include <vector>
 
 #include "engine/Log.h"
-#include "net/LoopbackHub.h"
-#include "net/Protocol.h"
-#include "net/RoomServer.h"
+#include "net/link/LoopbackHub.h"
+#include "net/server/RoomServer.h"
+#include "net/wire/Protocol.h"
 
 namespace arena::net {
 namespace {

@@ -5,7 +5,7 @@
 #include <span>
 #include <vector>
 
-#include "net/EnetTransport.h"
+#include "net/link/EnetTransport.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   // A copy of exactly the datagram's size, so AddressSanitizer sees any read past it.

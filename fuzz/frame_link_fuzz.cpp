@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "net/FrameLink.h"
+#include "net/link/FrameLink.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using arena::net::FrameBatch;

@@ -11,8 +11,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "net/ModelState.h"
-#include "net/PropertyStream.h"
+#include "net/wire/ModelState.h"
+#include "net/wire/PropertyStream.h"
 
 namespace {
 

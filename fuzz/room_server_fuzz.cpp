@@ -21,9 +21,9 @@
 #include <vector>
 
 #include "engine/Log.h"
-#include "net/Protocol.h"
-#include "net/RoomServer.h"
-#include "net/Transport.h"
+#include "net/link/Transport.h"
+#include "net/server/RoomServer.h"
+#include "net/wire/Protocol.h"
 
 namespace {
 

@@ -19,11 +19,11 @@
 #include <vector>
 
 #include "engine/Log.h"
-#include "net/ChangeCache.h"
-#include "net/PropertyStream.h"
-#include "net/RealtimeModel.h"
-#include "net/StreamContext.h"
-#include "net/StreamEventDispatcher.h"
+#include "net/client/RealtimeModel.h"
+#include "net/client/StreamEventDispatcher.h"
+#include "net/wire/PropertyStream.h"
+#include "net/wire/StreamContext.h"
+#include "property_sync/ChangeCache.h"
 
 namespace arena {
 

@@ -18,7 +18,7 @@
 
 #include "engine/Engine.h"
 #include "engine/Math.h"
-#include "net/RealtimeComponent.h"
+#include "net/client/RealtimeComponent.h"
 #include "property_sync/BinderError.h"
 
 namespace arena {

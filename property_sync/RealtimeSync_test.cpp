@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "engine/Engine.h"
-#include "net/PropertyStream.h"
-#include "net/StreamContext.h"
-#include "net/StreamEventDispatcher.h"
+#include "net/client/StreamEventDispatcher.h"
+#include "net/wire/PropertyStream.h"
+#include "net/wire/StreamContext.h"
 #include "property_sync/BoolValuePropertyBinder.h"
 #include "property_sync/ColorValuePropertyBinder.h"
 #include "property_sync/ConnectFloatToFloatPropertyBinder.h"

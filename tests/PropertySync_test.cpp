@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "net/RoomTestWorld.h"
+#include "net/testing/RoomTestWorld.h"
 #include "property_sync/BoolValuePropertyBinder.h"
 #include "property_sync/ColorValuePropertyBinder.h"
 #include "property_sync/ConnectFloatToFloatPropertyBinder.h"

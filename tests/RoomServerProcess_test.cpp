@@ -21,8 +21,8 @@
 #include <thread>
 #include <vector>
 
-#include "net/EnetTransport.h"
-#include "net/RoomTestWorld.h"
+#include "net/link/EnetTransport.h"
+#include "net/testing/RoomTestWorld.h"
 
 extern char** environ;
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "net/RoomTestWorld.h"
+#include "net/testing/RoomTestWorld.h"
 #include "property_sync/RealtimeIntModel.h"
 #include "property_sync/RealtimeStringModel.h"
 

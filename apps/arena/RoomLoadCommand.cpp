@@ -29,9 +29,9 @@
 #include <vector>
 
 #include "apps/arena/Commands.h"
-#include "net/EnetTransport.h"
-#include "net/PropertyStream.h"
-#include "net/Protocol.h"
+#include "net/link/EnetTransport.h"
+#include "net/wire/PropertyStream.h"
+#include "net/wire/Protocol.h"
 
 namespace arena {
 namespace {

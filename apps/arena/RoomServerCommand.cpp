@@ -23,8 +23,8 @@
 
 #include "apps/arena/Commands.h"
 #include "engine/Log.h"
-#include "net/EnetTransport.h"
-#include "net/RoomServer.h"
+#include "net/link/EnetTransport.h"
+#include "net/server/RoomServer.h"
 
 namespace arena {
 namespace {

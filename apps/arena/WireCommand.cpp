@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "apps/arena/Commands.h"
-#include "net/PropertyStream.h"
-#include "net/StreamEventDispatcher.h"
-#include "net/WireDump.h"
+#include "net/client/StreamEventDispatcher.h"
+#include "net/wire/PropertyStream.h"
+#include "net/wire/WireDump.h"
 #include "property_sync/RealtimeBoolModel.h"
 #include "property_sync/RealtimeColorModel.h"
 #include "property_sync/RealtimeFloatModel.h"

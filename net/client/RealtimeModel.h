@@ -1,0 +1,68 @@
+#pragma once
+// Base of every networked model. The room service decides when a model is measured
+// (WriteLength), written (Write) and read (Read); subclasses fill in those hooks.
+
+#include <cstdint>
+
+#include "net/wire/PropertyStream.h"
+#include "net/wire/StreamContext.h"
+
+namespace arena {
+class Log;
+}
+
+namespace arena::net {
+
+class RealtimeModel;
+
+// Told when a model has something new to send on the reliable channel.
+class ModelObserver {
+ public:
+  virtual ~ModelObserver() = default;
+  virtual void OnModelReliableLengthStale(RealtimeModel& model) = 0;
+};
+
+class RealtimeModel {
+ public:
+  // `metaModel` is reserved for models that describe their own schema; the game passes null.
+  RealtimeModel(const void* metaModel, RealtimeModel* parent);
+  virtual ~RealtimeModel();
+  RealtimeModel(const RealtimeModel&) = delete;
+  RealtimeModel& operator=(const RealtimeModel&) = delete;
+
+  // Set from construction until the service first reads room data into the model.
+  bool fresh() const { return fresh_; }
+  RealtimeModel* parent() const { return parent_; }
+  // Moves the model under another parent and runs OnParentReplaced(previous, current); nothing
+  // happens when it already is the parent.
+  void SetParent(RealtimeModel* parent);
+
+  // --- hooks, in slot order
+  virtual void OnParentReplaced(RealtimeModel* previous, RealtimeModel* current);
+  virtual std::int32_t WriteLength(StreamContext& context) = 0;
+  virtual void Write(WriteStream& stream, StreamContext& context) = 0;
+  virtual void Read(ReadStream& stream, StreamContext& context) = 0;
+
+  // --- service side
+  // Clears the fresh flag, then runs Read.
+  void ReadFromRoom(ReadStream& stream, StreamContext& context);
+  bool reliableLengthStale() const { return reliableLengthStale_; }
+  void ClearReliableLengthStale() { reliableLengthStale_ = false; }
+  void SetObserver(ModelObserver* observer) { observer_ = observer; }
+  // The log that receives exceptions thrown by change handlers; may be null.
+  void SetLog(Log* log) { log_ = log; }
+  Log* log() const { return log_; }
+
+ protected:
+  // A subclass calls this whenever what its reliable write would produce has changed.
+  void MarkReliableLengthStale();
+
+ private:
+  RealtimeModel* parent_;
+  bool fresh_ = true;
+  bool reliableLengthStale_ = false;
+  ModelObserver* observer_ = nullptr;
+  Log* log_ = nullptr;
+};
+
+}  // namespace arena::net

@@ -1,0 +1,61 @@
+#pragma once
+// Keeps an object's local position and rotation the same on every client. The owner sends its
+// pose on the unreliable channel, `sendRate` times a second while it moves (and once a second
+// while it rests, so a lost last packet heals); every other copy eases towards the latest pose
+// it got, and jumps when it is more than `snapDistance` away. A copy that does not own the
+// transform never sends, and the room refuses it if it tried.
+//
+// Ownership: the transform's own owner, or, while it has none, the owner of its view.
+
+#include <cstdint>
+
+#include "engine/Component.h"
+#include "net/wire/Ids.h"
+#include "net/wire/Pose.h"
+
+namespace arena::net {
+
+class RealtimeView;
+
+class RealtimeTransform final : public Component {
+ public:
+  float sendRate = 20;      // sends per second while moving
+  float restSendRate = 1;   // sends per second while still
+  float snapDistance = 10;  // units
+  float smoothing = 15;     // per second: the share of the gap closed is 1 - exp(-smoothing dt)
+
+  RealtimeView* view() const;
+  // The transform's own owner; kNoClient when it follows its view's.
+  ClientId ownerIDSelf() const { return owner_; }
+  ClientId ownerID() const;
+  bool isOwnedLocally() const;
+  void RequestOwnership();
+  void ClearOwnership();
+
+  void OnCreate() override;
+  void OnFrame() override;
+
+  // --- room client side
+  std::uint32_t key() const { return key_; }
+  void SetKey(std::uint32_t key) { key_ = key; }
+  void SetOwner(ClientId owner);
+  // A pose from the room; the room numbers them, and older ones than the last taken are ignored.
+  void ApplyRemote(std::uint32_t sequence, const Pose& pose, bool snap);
+
+ private:
+  Pose CurrentPose() const;
+  void Follow(float dt);
+
+  ClientId owner_ = kNoClient;
+  std::uint32_t key_ = 0;
+  bool hasTarget_ = false;
+  Pose target_;
+  bool sequenced_ = false;
+  std::uint32_t lastSequence_ = 0;
+  std::uint32_t nextSequence_ = 1;
+  double lastSend_ = -1e9;
+  bool sentOnce_ = false;
+  Pose lastSent_;
+};
+
+}  // namespace arena::net

@@ -1,0 +1,69 @@
+#include "net/client/RealtimeTransform.h"
+
+#include <gtest/gtest.h>
+
+#include "net/testing/RoomTestWorld.h"
+
+namespace arena::net {
+namespace {
+
+using testing::CopyOf;
+using testing::IdOf;
+using testing::Player;
+using testing::RoomTestWorld;
+
+TEST(RealtimeTransform, CopiesEaseTowardsSmallMovesAndJumpFarOnes) {
+  RoomTestWorld world;
+  Player& a = world.Join();
+  Player& b = world.Join();
+  GameObject* probe = a.client->Instantiate("Probe", {.ownedByClient = true});
+  GameObject* body = probe->FindChild("Body");
+  world.Pump(0.3);
+  GameObject* copy = CopyOf(b, IdOf(*probe));
+  ASSERT_NE(copy, nullptr);
+
+  probe->transform().SetPosition({2, 0, 0});
+  body->transform().SetLocalRotation(Quaternion::Euler(0, 90, 0));
+  // One send interval and a frame to read it: on its way, not there yet.
+  world.Pump(0.1);
+  float x = copy->transform().position().x;
+  EXPECT_GT(x, 0.1f);
+  EXPECT_LT(x, 1.99f);
+  world.Pump(1.0);
+  EXPECT_NEAR(copy->transform().position().x, 2, 1e-3);
+  EXPECT_LT(Quaternion::Angle(copy->FindChild("Body")->transform().localRotation(),
+                              Quaternion::Euler(0, 90, 0)),
+            0.1f)
+      << "the child transform is synced under its own key";
+
+  probe->transform().SetPosition({0, 0, 100});  // past snapDistance
+  world.Pump(0.1);
+  EXPECT_EQ(copy->transform().position(), (Vector3{0, 0, 100}));
+}
+
+TEST(RealtimeTransform, OwnerSendsAtItsRateAndNonOwnersNever) {
+  RoomTestWorld world;
+  Player& a = world.Join();
+  Player& b = world.Join();
+  GameObject* probe = a.client->Instantiate("Probe", {.ownedByClient = true});
+  world.Pump(0.3);
+  GameObject* copy = CopyOf(b, IdOf(*probe));
+  ASSERT_NE(copy, nullptr);
+  EXPECT_TRUE(probe->GetComponent<RealtimeTransform>()->isOwnedLocally());
+  EXPECT_FALSE(copy->GetComponent<RealtimeTransform>()->isOwnedLocally());
+
+  std::uint64_t before = world.hub().packetsSent();
+  for (int i = 0; i < 60; ++i) {  // one second of steady movement by a, and b's copy pushed too
+    probe->transform().SetPosition({static_cast<float>(i) * 0.01f, 0, 0});
+    copy->transform().SetPosition({-5, 0, 0});
+    world.Step();
+  }
+  // About 20 pose packets from a to the server and 20 on to b, and pings; nothing from b's copy.
+  std::uint64_t sent = world.hub().packetsSent() - before;
+  EXPECT_GE(sent, 38u);
+  EXPECT_LE(sent, 50u);
+  EXPECT_FALSE(world.serverLog.Contains(LogLevel::Info, "does not own"));
+}
+
+}  // namespace
+}  // namespace arena::net

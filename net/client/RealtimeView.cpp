@@ -1,0 +1,210 @@
+#include "net/client/RealtimeView.h"
+
+#include "engine/Engine.h"
+#include "engine/GameObject.h"
+#include "net/client/RealtimeComponent.h"
+#include "net/client/RealtimeTransform.h"
+#include "net/client/RoomClient.h"
+#include "net/client/StreamEventDispatcher.h"
+#include "net/wire/Protocol.h"
+
+namespace arena::net {
+
+namespace {
+// The nearest configured view on a parent of `object`.
+RealtimeView* ConfiguredViewAbove(const GameObject& object) {
+  for (GameObject* p = object.parent(); p != nullptr; p = p->parent()) {
+    if (RealtimeView* v = p->GetComponent<RealtimeView>(); v != nullptr && v->configured()) {
+      return v;
+    }
+  }
+  return nullptr;
+}
+}  // namespace
+
+RealtimeView::~RealtimeView() {
+  Detach();
+}
+
+RealtimeView* RealtimeView::networkedView() {
+  if (configured()) return this;
+  RealtimeView* outer = ConfiguredViewAbove(gameObject());
+  return outer != nullptr ? outer : this;
+}
+
+const RealtimeView* RealtimeView::networkedView() const {
+  return const_cast<RealtimeView*>(this)->networkedView();
+}
+
+bool RealtimeView::isNetworked() const {
+  const RealtimeView* v = networkedView();
+  return v->configured() && v->client_;
+}
+
+bool RealtimeView::isSceneView() const {
+  return (networkedView()->flags_ & object_flags::kScene) != 0;
+}
+
+ObjectId RealtimeView::objectID() const {
+  return networkedView()->id_;
+}
+ClientId RealtimeView::ownerID() const {
+  return networkedView()->owner_;
+}
+
+bool RealtimeView::isOwnedLocally() const {
+  const RealtimeView* v = networkedView();
+  RoomClient* client = v->client_.get();
+  return client != nullptr && v->owner_ != kNoClient && v->owner_ == client->clientID();
+}
+
+bool RealtimeView::isOwnedLocallyInHierarchy() const {
+  for (const RealtimeView* v = networkedView(); v != nullptr;
+       v = ConfiguredViewAbove(v->gameObject())) {
+    if (v->isOwnedLocally()) return true;
+  }
+  return false;
+}
+
+bool RealtimeView::preventOwnershipTakeover() const {
+  return (networkedView()->flags_ & object_flags::kPreventOwnershipTakeover) != 0;
+}
+bool RealtimeView::destroyWhenOwnerLeaves() const {
+  return (networkedView()->flags_ & object_flags::kDestroyWhenOwnerLeaves) != 0;
+}
+bool RealtimeView::destroyWhenLastClientLeaves() const {
+  return (networkedView()->flags_ & object_flags::kDestroyWhenLastClientLeaves) != 0;
+}
+
+RoomClient* RealtimeView::roomClient() const {
+  return networkedView()->client_.get();
+}
+
+void RealtimeView::RequestOwnership() {
+  RealtimeView* v = networkedView();
+  if (RoomClient* c = v->client_.get()) c->RequestOwnership(v->id_, 0);
+}
+
+void RealtimeView::ClearOwnership() {
+  RealtimeView* v = networkedView();
+  if (RoomClient* c = v->client_.get()) c->ClearOwnership(v->id_, 0);
+}
+
+RealtimeModel* RealtimeView::model(std::uint32_t key) const {
+  return key < models_.size() ? models_[key].get() : nullptr;
+}
+
+RealtimeTransform* RealtimeView::transformAt(std::uint32_t key) const {
+  return key < transforms_.size() ? transforms_[key].get() : nullptr;
+}
+
+void RealtimeView::OnCreate() {
+  // Scene views present at the join are taken up then; one that appears later must be named.
+  if (configured() || sceneViewId == 0 || ConfiguredViewAbove(gameObject()) != nullptr) return;
+  if (RoomClient* client = engine().FindComponent<RoomClient>()) client->AdoptSceneView(*this);
+}
+
+void RealtimeView::OnDestroy() {
+  if (RoomClient* c = client_.get()) c->ForgetView(id_, *this);
+  Detach();
+}
+
+void RealtimeView::Configure(RoomClient& client, ObjectId id, ClientId owner, std::uint8_t flags) {
+  client_ = &client;
+  id_ = id;
+  owner_ = owner;
+  flags_ = flags;
+}
+
+void RealtimeView::BuildModels() {
+  components_.clear();
+  models_.clear();
+  for (RealtimeComponentBase* c : gameObject().GetComponentsInChildren<RealtimeComponentBase>()) {
+    std::unique_ptr<RealtimeModel> m = c->CreateModel();
+    m->SetLog(&engine().log());
+    m->SetObserver(this);
+    components_.emplace_back(c);
+    models_.push_back(std::move(m));
+  }
+  dirty_.assign(models_.size(), false);
+  dirtyCount_ = 0;
+  transforms_.clear();
+  std::uint32_t key = 0;
+  for (RealtimeTransform* t : gameObject().GetComponentsInChildren<RealtimeTransform>()) {
+    t->SetKey(key++);
+    transforms_.emplace_back(t);
+  }
+}
+
+void RealtimeView::AssignModels() {
+  for (std::size_t k = 0; k < models_.size(); ++k) {
+    if (RealtimeComponentBase* c = components_[k].get()) c->AssignModel(models_[k].get());
+  }
+}
+
+void RealtimeView::OnModelReliableLengthStale(RealtimeModel& model) {
+  for (std::size_t k = 0; k < models_.size(); ++k) {
+    if (models_[k].get() == &model) {
+      MarkDirty(k);
+      return;
+    }
+  }
+}
+
+void RealtimeView::MarkDirty(std::size_t key) {
+  if (dirty_[key]) return;
+  dirty_[key] = true;
+  if (dirtyCount_++ == 0) {
+    if (RoomClient* c = client_.get()) c->QueueDirty(*this);
+  }
+}
+
+void RealtimeView::WriteDeltas(StreamContext& context, std::vector<std::uint8_t>& out,
+                               std::vector<Written>& written) {
+  for (std::size_t k = 0; k < models_.size() && dirtyCount_ > 0; ++k) {
+    if (!dirty_[k]) continue;
+    RealtimeModel& m = *models_[k];
+    std::int32_t length = m.WriteLength(context);
+    if (length > 0) {
+      std::size_t begin = out.size();
+      WriteStream stream(out);
+      m.Write(stream, context);
+      if (out.size() - begin != static_cast<std::size_t>(length)) {
+        engine().log().Error("model " + std::to_string(k) + " of " + gameObject().name() +
+                             " wrote " + std::to_string(out.size() - begin) +
+                             " bytes after measuring " + std::to_string(length));
+      }
+      if (out.size() > begin) written.push_back({static_cast<std::uint32_t>(k), begin, out.size()});
+    }
+    // Writing marks the model stale again; what it wrote is on its way.
+    m.ClearReliableLengthStale();
+    dirty_[k] = false;
+    --dirtyCount_;
+  }
+}
+
+void RealtimeView::Detach() {
+  RoomClient* client = client_.get();
+  for (std::size_t k = 0; k < models_.size(); ++k) {
+    if (k < components_.size()) {
+      if (RealtimeComponentBase* c = components_[k].get()) {
+        if (c->baseModel() == models_[k].get()) c->AssignModel(nullptr);
+      }
+    }
+    models_[k]->SetObserver(nullptr);
+    if (client != nullptr) client->dispatcher().Unregister(models_[k].get());
+  }
+  models_.clear();
+  components_.clear();
+  dirty_.clear();
+  dirtyCount_ = 0;
+  client_.Reset();
+  // A scene view can be taken up again by the next room; a spawned one belonged to this room.
+  if ((flags_ & object_flags::kScene) != 0) {
+    id_ = 0;
+    owner_ = kNoClient;
+    flags_ = 0;
+  }
+}
+
+}  // namespace arena::net

@@ -1,0 +1,45 @@
+#pragma once
+// One end of the in-process loopback: the server's listening end, or a client's connection.
+// Made by LoopbackHub. Packets take the sender's LinkConditions; all timing comes from the
+// `now` each end passes to Send and Step, never from a clock.
+
+#include <deque>
+#include <memory>
+
+#include "net/link/LinkConditions.h"
+#include "net/link/Transport.h"
+
+namespace arena::net {
+
+namespace loopback {
+struct State;
+}
+
+class LoopbackTransport final : public Transport {
+ public:
+  enum class Role { Server, Client };
+  LoopbackTransport(std::shared_ptr<loopback::State> state, Role role, ConnectionId clientLink,
+                    double now);
+  ~LoopbackTransport() override;
+
+  void Step(double now) override;
+  bool Poll(TransportEvent& event) override;
+  bool Send(ConnectionId connection, Channel channel,
+            std::span<const std::uint8_t> packet) override;
+  void Disconnect(ConnectionId connection, std::string_view reason) override;
+
+  // Conditions for what this end sends from now on. For a client, its own link; for the server,
+  // every link.
+  void SetConditions(const LinkConditions& conditions);
+
+ private:
+  void StepLink(ConnectionId id, double now);
+
+  std::shared_ptr<loopback::State> state_;
+  Role role_;
+  ConnectionId clientLink_;  // the client's link; unused by the server end
+  double now_;
+  std::deque<TransportEvent> events_;
+};
+
+}  // namespace arena::net
