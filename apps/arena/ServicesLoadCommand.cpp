@@ -54,6 +54,7 @@ void RunKind(int port, const LoadSettings& s, const Kind& kind) {
     threads.emplace_back([&, c] {
       httplib::Client client("127.0.0.1", port);
       client.set_keep_alive(true);
+      client.set_tcp_nodelay(true);
       while (!go) std::this_thread::yield();
       for (int n = 0; Clock::now() < end; ++n) {
         auto t0 = Clock::now();

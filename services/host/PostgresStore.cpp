@@ -21,15 +21,24 @@ CREATE TABLE IF NOT EXISTS entries (
   board TEXT NOT NULL, user_guid TEXT NOT NULL, user_num BIGINT, username TEXT NOT NULL,
   score INTEGER NOT NULL, date BIGINT NOT NULL, extra TEXT NOT NULL,
   PRIMARY KEY (board, user_guid));
+CREATE INDEX IF NOT EXISTS entries_by_rank
+  ON entries (board, score DESC, (user_num IS NULL), user_num, user_guid);
 CREATE TABLE IF NOT EXISTS records (id TEXT PRIMARY KEY, body TEXT NOT NULL);
 CREATE TABLE IF NOT EXISTS config (one INTEGER PRIMARY KEY CHECK (one = 1), body TEXT NOT NULL);
 CREATE TABLE IF NOT EXISTS form_posts (
   id BIGSERIAL PRIMARY KEY, form TEXT NOT NULL, fields TEXT NOT NULL, time BIGINT NOT NULL);
 )";
 
+// Without a name filter a page is a walk along the rank index; its ranks follow from the skip.
+constexpr const char* kPage = R"(
+SELECT username, score, date, extra, 0, user_guid FROM entries
+WHERE board = $1 AND date >= $2::bigint
+ORDER BY score DESC, (user_num IS NULL), user_num, user_guid LIMIT $3::bigint OFFSET $4::bigint
+)";
+
 constexpr const char* kRanked = R"(
 SELECT username, score, date, extra, rank, user_guid FROM (
-  SELECT *, ROW_NUMBER() OVER (ORDER BY score DESC, user_num IS NULL, user_num, user_guid) AS rank
+  SELECT *, ROW_NUMBER() OVER (ORDER BY score DESC, (user_num IS NULL), user_num, user_guid) AS rank
   FROM entries WHERE board = $1 AND date >= $2::bigint) ranked
 )";
 
@@ -68,12 +77,21 @@ ON CONFLICT (board, user_guid) DO UPDATE SET
   }
 
   std::vector<StoredEntry> Entries(const std::string& board, const EntryQuery& q) override {
+    std::vector<StoredEntry> out;
+    if (q.usernameContains.empty()) {
+      Result r = Run(kPage, {board, std::to_string(q.notBefore), std::to_string(q.take),
+                             std::to_string(q.skip)});
+      for (int i = 0; i < PQntuples(r.get()); ++i) {
+        out.push_back(EntryAt(r.get(), i));
+        out.back().rank = q.skip + i + 1;
+      }
+      return out;
+    }
     Result r = Run(std::string(kRanked) +
                        "WHERE ($3 = '' OR strpos(username, $3) > 0) ORDER BY rank "
                        "LIMIT $4::bigint OFFSET $5::bigint",
                    {board, std::to_string(q.notBefore), q.usernameContains, std::to_string(q.take),
                     std::to_string(q.skip)});
-    std::vector<StoredEntry> out;
     for (int i = 0; i < PQntuples(r.get()); ++i) out.push_back(EntryAt(r.get(), i));
     return out;
   }

@@ -194,6 +194,8 @@ struct ServiceHost::Impl {
       httplib::default_socket_options(sock);
       listenSocket = sock;
     });
+    // Answers go out whole at once; Nagle's wait against a delayed ACK would cost 40 ms each.
+    server.set_tcp_nodelay(true);
     server.set_payload_max_length(options.maxBodyBytes);
     server.set_keep_alive_max_count(100000);
     int threads = options.threads < 1 ? 1 : options.threads;
