@@ -10,6 +10,7 @@
 #include "engine/Image.h"
 #include "engine/InputField.h"
 #include "engine/RectTransform.h"
+#include "engine/Selectable.h"
 #include "engine/TextLabel.h"
 #include "engine/Toggle.h"
 
@@ -59,14 +60,20 @@ struct Builder {
   CanvasFit fit;
   std::vector<UiElement> out;
 
-  void Visit(GameObject& object, const Frame& parent, float alpha) {
+  // `inScreen`: a parent has a RectTransform, so a caption or picture without one of its own
+  // fills the parent's rectangle.
+  void Visit(GameObject& object, const Frame& parent, float alpha, bool inScreen) {
     if (!object.activeSelf()) return;
     for (CanvasGroup* g : object.GetComponents<CanvasGroup>()) {
       if (g->enabled()) alpha *= Clamp01(g->alpha);
     }
     Frame frame = parent;
     auto* rect = object.GetComponent<RectTransform>();
-    if (rect != nullptr) {
+    // Widgets want a place of their own; only captions and pictures borrow their parent's.
+    bool visual = (object.GetComponent<TextLabel>() != nullptr ||
+                   object.GetComponent<Image>() != nullptr) &&
+                  object.GetComponent<Selectable>() == nullptr;
+    if (rect != nullptr || (inScreen && visual)) {
       UiElement e;
       e.object = &object;
       e.alpha = alpha;
@@ -87,22 +94,26 @@ struct Builder {
       } else if (e.label != nullptr) {
         e.kind = WidgetKind::Label;
       }
-      Vector3 size = rect->sizeDelta;
-      Vector3 natural = NaturalSize(e.kind, e, parent, measure);
-      if (size.x <= 0) size.x = natural.x;
-      if (size.y <= 0) size.y = natural.y;
-      frame = {parent.cx + rect->anchoredPosition.x, parent.cy + rect->anchoredPosition.y, size.x,
-               size.y};
+      if (rect != nullptr) {
+        Vector3 size = rect->sizeDelta;
+        Vector3 natural = NaturalSize(e.kind, e, parent, measure);
+        if (size.x <= 0) size.x = natural.x;
+        if (size.y <= 0) size.y = natural.y;
+        frame = {parent.cx + rect->anchoredPosition.x, parent.cy + rect->anchoredPosition.y, size.x,
+                 size.y};
+      }
       e.rect = {fit.ToWindowX(frame.cx - frame.w / 2), fit.ToWindowY(frame.cy + frame.h / 2),
                 frame.w * fit.scale, frame.h * fit.scale};
-      float canvasFont = rect->sizeDelta.y > 0 && e.kind == WidgetKind::Label
+      float canvasFont = rect != nullptr && rect->sizeDelta.y > 0 && e.kind == WidgetKind::Label
                              ? std::clamp(rect->sizeDelta.y * 0.7f, 12.0f, 96.0f)
                              : kDefaultFontSize;
       e.fontSize = canvasFont * fit.scale;
       e.raycastTarget = (e.widget != nullptr || e.image != nullptr) && GroupsBlockRaycasts(object);
       out.push_back(e);
     }
-    for (GameObject* child : object.children()) Visit(*child, frame, alpha);
+    for (GameObject* child : object.children()) {
+      Visit(*child, frame, alpha, inScreen || rect != nullptr);
+    }
   }
 };
 
@@ -121,9 +132,16 @@ std::vector<UiElement> LayoutScreen(const Engine& engine, float windowWidth, flo
   Builder b{measure, CanvasFit::For(windowWidth, windowHeight), {}};
   Frame canvas{0, 0, kCanvasWidth, kCanvasHeight};
   for (GameObject* o : engine.AllObjects()) {
-    if (o->parent() == nullptr && !o->IsPendingDestroy()) b.Visit(*o, canvas, 1);
+    if (o->parent() == nullptr && !o->IsPendingDestroy()) b.Visit(*o, canvas, 1, false);
   }
   return std::move(b.out);
+}
+
+bool IsScreenObject(const GameObject& object) {
+  for (const GameObject* o = &object; o != nullptr; o = o->parent()) {
+    if (o->GetComponent<RectTransform>() != nullptr) return true;
+  }
+  return false;
 }
 
 const UiElement* HitTest(const std::vector<UiElement>& elements, float x, float y) {

@@ -1,9 +1,10 @@
 #pragma once
 // Where the scene's screen elements go: every active object with a RectTransform becomes one
 // element, placed on the reference canvas (see RectTransform) and scaled into the window. Elements
-// come in drawing order, parents before children, so a later element lies on top. Objects with a
-// text label or image but no RectTransform are world elements, drawn over the object's position
-// in the 3D view (name tags, health bars, floating numbers).
+// come in drawing order, parents before children, so a later element lies on top. A caption or
+// picture without a RectTransform of its own under one that has it fills its parent's rectangle.
+// Objects with a text label or image and no RectTransform above them are world elements, drawn
+// over the object's position in the 3D view (name tags, health bars, floating numbers).
 
 #include <functional>
 #include <string>
@@ -58,6 +59,9 @@ using MeasureText = std::function<Vector3(const std::string& text, float fontSiz
 
 std::vector<UiElement> LayoutScreen(const Engine& engine, float windowWidth, float windowHeight,
                                     const MeasureText& measure);
+
+// True when the object or a parent has a RectTransform: it belongs to the screen, not the world.
+bool IsScreenObject(const GameObject& object);
 
 // The topmost raycast target under a window point, or null.
 const UiElement* HitTest(const std::vector<UiElement>& elements, float x, float y);

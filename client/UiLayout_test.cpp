@@ -60,7 +60,7 @@ TEST(UiLayoutTest, ElementsSitWhereTheirRectTransformsPutThemAtAnyWindowSize) {
   }
 }
 
-TEST(UiLayoutTest, UnsizedLabelsTakeTheirTextsWidthAndHiddenObjectsAreLeftOut) {
+TEST(UiLayoutTest, UnsizedLabelsTakeTheirTextsWidthCaptionsTheirParentsAndHiddenObjectsAreLeftOut) {
   Engine engine;
   Ui(engine, "Clock", {0, 300, 0}, {}).AddComponent<TextLabel>().text = "<color=yellow>299</color>";
   GameObject& hidden = Ui(engine, "Hidden", {}, {100, 100, 0});
@@ -69,7 +69,16 @@ TEST(UiLayoutTest, UnsizedLabelsTakeTheirTextsWidthAndHiddenObjectsAreLeftOut) {
   GameObject& off = Ui(engine, "ImageOff", {}, {100, 100, 0});
   off.AddComponent<Image>().SetEnabled(false);
 
+  GameObject& row = Ui(engine, "Row", {100, 0, 0}, {300, 40, 0});
+  row.AddComponent<Button>();
+  engine.CreateObject("RowCaption", &row).AddComponent<TextLabel>().text = "Room 1";
+
   auto elements = LayoutScreen(engine, 1280, 720, FixedWidth);
+  const UiElement* caption = Named(elements, "RowCaption");
+  ASSERT_NE(caption, nullptr) << "a caption under a screen element belongs to the screen";
+  EXPECT_NEAR(caption->rect.x, Named(elements, "Row")->rect.x, 0.01f);
+  EXPECT_NEAR(caption->rect.w, 300, 0.01f);
+  EXPECT_TRUE(IsScreenObject(*caption->object));
   const UiElement* clock = Named(elements, "Clock");
   ASSERT_NE(clock, nullptr);
   EXPECT_NEAR(clock->rect.w, 3 * 10 + 8, 0.01f) << "measured without the markup";

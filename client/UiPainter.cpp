@@ -235,7 +235,7 @@ void UiPainter::World(ImDrawList& list, const Engine& engine, const SceneRendere
   float statusY = 12 * scale;
   for (GameObject* o : engine.AllObjects()) {
     if (o->IsPendingDestroy() || !o->activeInHierarchy()) continue;
-    if (o->GetComponent<RectTransform>() != nullptr) continue;
+    if (IsScreenObject(*o)) continue;
     auto* label = o->GetComponent<TextLabel>();
     auto* image = o->GetComponent<Image>();
     bool shows = (label != nullptr && label->enabled()) || (image != nullptr && image->enabled());

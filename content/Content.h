@@ -2,6 +2,7 @@
 // Registers the game's scenes and object templates into an engine.
 
 #include "content/SampleScene.h"
+#include "content/ServicesContent.h"
 
 namespace arena {
 class Engine;
@@ -9,6 +10,8 @@ class Engine;
 // Every scene and template of the game. Throws AppSettingsError or ContentDataError when a data
 // file is wrong.
 void RegisterContent(Engine& engine);
-// The same with the room service's settings and connector given by the program.
-void RegisterContent(Engine& engine, RoomContentOptions room);
+// The same with the room service's settings and connector, and the online services' addresses,
+// given by the program.
+void RegisterContent(Engine& engine, RoomContentOptions room,
+                     const ServicesContentSettings& services);
 }  // namespace arena

@@ -121,6 +121,7 @@ SampleSceneObjects BuildSampleScene(Engine& engine, const RoomContentOptions& op
   GameObject& network = engine.CreateObject("Realtime");
   s.network = &network;
   s.roomClient = &network.AddComponent<net::RoomClient>();
+  s.roomClient->sendRate = options.settings.sendRate;
   auto& m = network.AddComponent<RoomConnectionManager>();
   s.manager = &m;
   m.sceneCamera = camera;

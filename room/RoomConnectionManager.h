@@ -9,6 +9,7 @@
 // high for 8 s, leaves to "Lag".
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 

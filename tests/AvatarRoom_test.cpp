@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -206,6 +208,35 @@ TEST_F(AvatarRoomScenario, AServerThatNeverAnswersEndsInTrainAfterThreeRoomNames
   EXPECT_EQ(e.activeSceneName(), "Train");
   EXPECT_EQ(e.prefs().GetInt("kntl"), 1);
   EXPECT_EQ(e.prefs().GetInt("SGM"), 0);
+}
+
+// The settings file a player's program reads at start is checked with a clear message.
+TEST(AppSettingsCommand, ChecksTheSettingsFileWithAClearMessage) {
+  if (ArenaBin().empty()) GTEST_SKIP() << "ARENA_BIN is not set";
+  std::string bad = ::testing::TempDir() + "arena_bad_settings.json";
+  std::ofstream(bad) << R"({"servers": [{"name": "eu", "serverAddress": "udp:10.0.0.1"}]})";
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    const char* out;
+    const char* err;
+  };
+  const Case cases[] = {
+      {{}, 0, "udp:127.0.0.1:7450", ""},
+      {{"--app-settings", bad}, 1, "", "server entry 0 (\"eu\"): server address \"udp:10.0.0.1\""},
+      {{"--app-settings", "/nonexistent.json"}, 1, "", "/nonexistent.json: cannot be opened"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {ArenaBin(), "app-settings"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    Child child;
+    ASSERT_TRUE(child.Start(args));
+    std::string out = child.ReadLine();
+    EXPECT_EQ(child.Wait(), c.status) << child.err();
+    EXPECT_NE((out + "\n" + child.ReadLine()).find(c.out), std::string::npos) << out;
+    EXPECT_NE(child.err().find(c.err), std::string::npos) << child.err();
+  }
+  std::remove(bad.c_str());
 }
 
 }  // namespace

@@ -24,6 +24,8 @@
 #include "engine/PrefStore.h"
 #include "net/link/EnetTransport.h"
 #include "net/server/RoomServer.h"
+#include "services/host/ServiceHost.h"
+#include "services/host/ServiceStore.h"
 
 namespace arena {
 namespace {
@@ -170,13 +172,38 @@ int RunPlay(const PlaySettings& s) {
     std::fflush(stdout);
   }
 
-  // Every entry of the game's server list points at the chosen room server, so whichever room
-  // the board picks is on it.
+  // The online services: the host named by --services, else one of our own over a store beside
+  // the profile, so the room board and cloud saves keep between runs.
+  std::unique_ptr<services::ServiceStore> store;
+  std::unique_ptr<services::ServiceHost> host;
   try {
+    std::string origin = s.services;
+    if (origin.empty()) {
+      std::filesystem::path data = profileDir.empty() ? "services.db" : profileDir / "services.db";
+      store = services::OpenSqliteStore(data.string());
+      services::ServiceHostOptions hostOptions;
+      hostOptions.port = 0;
+      hostOptions.log = [&engine](const std::string& line) { engine->log().Error(line); };
+      host = std::make_unique<services::ServiceHost>(*store, hostOptions);
+      if (!host->Bind(error) || !host->Start(error)) {
+        std::fprintf(stderr, "play: cannot start the online services here: %s\n", error.c_str());
+        return 1;
+      }
+      origin = host->origin();
+      std::printf("play: online services in process on %s\n", origin.c_str());
+      std::fflush(stdout);
+    }
+    while (!origin.empty() && origin.back() == '/') origin.pop_back();
+    ServicesContentSettings servicesContent = ServicesContentSettings::Load();
+    servicesContent.services =
+        services::SettingsForHost(origin, servicesContent.services.roomBoardPublicKey);
+    servicesContent.services.Validate("--services " + origin);
+    // Every entry of the game's server list points at the chosen room server, so whichever room
+    // the board picks is on it.
     RoomContentOptions room = DefaultRoomContent();
     std::string address = s.server.empty() ? local.address : s.server;
     for (net::AppSettings& entry : room.settings.servers) entry.serverAddress = address;
-    RegisterContent(*engine, std::move(room));
+    RegisterContent(*engine, std::move(room), servicesContent);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "play: %s\n", e.what());
     return 2;
