@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <stb_image.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <array>
 #include <cstdio>
@@ -59,8 +60,8 @@ class ArenaPlayTest : public ::testing::Test {
   }
 
   // A returning player's profile: tutorial done, a name.
-  std::string Profile(const std::string& name) {
-    std::string path = (dir_ / "profile.db").string();
+  std::string Profile(const std::string& name, const std::string& file = "profile.db") {
+    std::string path = (dir_ / file).string();
     auto prefs = PrefStore::OpenFile(path);
     prefs->SetString("DefaultName", name);
     prefs->SetInt("daifj", 1);
@@ -68,19 +69,42 @@ class ArenaPlayTest : public ::testing::Test {
     return path;
   }
 
-  // Runs the program with `args` and a script; returns its exit status and keeps its output.
-  int Play(const std::string& args, const std::string& script) {
-    std::ofstream(dir_ / "script.txt") << script;
+  // The command line of a run with `args` and a script, its output into `tag`.txt.
+  std::string Command(const std::string& args, const std::string& script, const std::string& tag,
+                      bool fixedStep = true) {
+    std::ofstream(dir_ / (tag + "-script.txt")) << script;
     // Under the sanitizers Mesa's driver, unloaded at exit, leaves blocks the leak check cannot
     // name; the client's own code is leak-checked in process by ClientTest.
-    std::string command = "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 " + arena_.string() +
-                          " play --headless --fixed-step --mute --controls " +
-                          (dir_ / "controls.json").string() + " --script " +
-                          (dir_ / "script.txt").string() + " " + args + " > " +
-                          (dir_ / "output.txt").string() + " 2>&1";
-    int status = std::system(command.c_str());
-    std::ifstream in(dir_ / "output.txt");
-    output_.assign(std::istreambuf_iterator<char>(in), {});
+    return "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 exec " + arena_.string() +
+           " play --headless --mute" + (fixedStep ? " --fixed-step" : "") + " --controls " +
+           (dir_ / "controls.json").string() + " --script " +
+           (dir_ / (tag + "-script.txt")).string() + " " + args + " > " +
+           (dir_ / (tag + ".txt")).string() + " 2>&1";
+  }
+  std::string Output(const std::string& tag) const {
+    std::ifstream in(dir_ / (tag + ".txt"));
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+
+  // Runs the program with `args` and a script; returns its exit status and keeps its output.
+  int Play(const std::string& args, const std::string& script) {
+    int status = std::system(Command(args, script, "play").c_str());
+    output_ = Output("play");
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+  // Starts the program without waiting for it.
+  pid_t Start(const std::string& command) {
+    pid_t pid = fork();
+    if (pid == 0) {
+      execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    return pid;
+  }
+  static int Wait(pid_t pid) {
+    int status = 0;
+    waitpid(pid, &status, 0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
 
@@ -155,11 +179,50 @@ TEST_F(ArenaPlayTest, InTheMatchSceneTheBlueButtonTakesTheAvatarToTheBlueHalf) {
     EXPECT_NEAR(static_cast<float>((*tag)["x"]) + static_cast<float>((*tag)["w"]) / 2, 640, 80)
         << "the camera follows the avatar";
   }
-  // Around the avatar's feet: the grey waiting floor below the arena, then the Blue half.
+  // Beside the avatar's feet: the grey waiting floor below the arena, then the Blue half.
   Picture waiting = Shot("waiting.png"), blue = Shot("blue.png");
-  auto around = [](const Picture& p) { return p.Count(520, 390, 240, 60, Bluish); };
-  EXPECT_LT(around(waiting), 240 * 60 / 10);
-  EXPECT_GT(around(blue), 240 * 60 / 2);
+  auto beside = [](const Picture& p) {
+    return p.Count(420, 330, 180, 45, Bluish) + p.Count(680, 330, 180, 45, Bluish);
+  };
+  const int area = 2 * 180 * 45;
+  EXPECT_LT(beside(waiting), area / 10);
+  EXPECT_GT(beside(blue), area / 2);
+}
+
+TEST_F(ArenaPlayTest, TwoPlayersOnOneMachineMeetInTheMatchScene) {
+  // Ann's program starts the room server; Bo's joins it with --server. Both run on the wall
+  // clock, as players do.
+  std::string ann = Profile("Ann", "ann.db"), bo = Profile("Bo", "bo.db");
+  pid_t annPid = Start(Command(
+      "--profile " + ann + " --scene SampleScene",
+      "0.5 click-on Red\n7 layout " + In("ann.json") + "\n7 shot " + In("ann.png") + "\n7.1 quit\n",
+      "ann", false));
+  ASSERT_GT(annPid, 0);
+  std::string address;
+  for (int i = 0; i < 200 && address.empty(); ++i) {
+    std::string out = Output("ann");
+    std::size_t at = out.find("udp:127.0.0.1:");
+    if (at != std::string::npos && out.find('\n', at) != std::string::npos) {
+      address = out.substr(at, out.find('\n', at) - at);
+    } else {
+      usleep(50 * 1000);  // waiting for another process to start; nothing to inject
+    }
+  }
+  ASSERT_FALSE(address.empty()) << Output("ann");
+  int boStatus = std::system(Command("--profile " + bo + " --scene SampleScene --server " + address,
+                                     "0.5 click-on Blue\n8 quit\n", "bo", false)
+                                 .c_str());
+  EXPECT_EQ(Wait(annPid), 0) << Output("ann");
+  EXPECT_TRUE(WIFEXITED(boStatus) && WEXITSTATUS(boStatus) == 0) << Output("bo");
+
+  json layout = Layout("ann.json");
+  std::vector<std::string> tags;
+  for (const json& item : layout) {
+    if (item["kind"] == "world-label") tags.push_back(item["text"]);
+  }
+  EXPECT_NE(std::find(tags.begin(), tags.end(), "Ann"), tags.end());
+  EXPECT_NE(std::find(tags.begin(), tags.end(), "Bo"), tags.end())
+      << "Ann sees Bo's avatar across the arena";
 }
 
 TEST_F(ArenaPlayTest, DamagedFilesStopTheProgramWithAMessageAndAreKept) {
