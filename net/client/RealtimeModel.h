@@ -3,7 +3,9 @@
 // (WriteLength), written (Write) and read (Read); subclasses fill in those hooks.
 
 #include <cstdint>
+#include <utility>
 
+#include "net/client/StreamEventDispatcher.h"
 #include "net/wire/PropertyStream.h"
 #include "net/wire/StreamContext.h"
 
@@ -52,8 +54,14 @@ class RealtimeModel {
   // The log that receives exceptions thrown by change handlers; may be null.
   void SetLog(Log* log) { log_ = log; }
   Log* log() const { return log_; }
+  // Forgets the echoes the model waits for, as when its view lets go of it.
+  void LeaveStreamEvents() { streamEvents_.Leave(); }
 
  protected:
+  // Runs `callback` when the room echoes the reliable update the context writes.
+  void ExpectEcho(const StreamContext& context, StreamEventDispatcher::Callback callback) {
+    streamEvents_.Expect(context, std::move(callback));
+  }
   // A subclass calls this whenever what its reliable write would produce has changed.
   void MarkReliableLengthStale();
 
@@ -63,6 +71,7 @@ class RealtimeModel {
   bool reliableLengthStale_ = false;
   ModelObserver* observer_ = nullptr;
   Log* log_ = nullptr;
+  StreamEventSubscription streamEvents_;
 };
 
 }  // namespace arena::net
