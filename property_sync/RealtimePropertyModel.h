@@ -79,8 +79,7 @@ class RealtimePropertyModel : public net::RealtimeModel {
   static constexpr std::uint32_t kPropertyID = static_cast<std::uint32_t>(Traits::kProperty);
 
   RealtimePropertyModel() : RealtimePropertyModel(nullptr) {}
-  explicit RealtimePropertyModel(net::RealtimeModel* parent)
-      : net::RealtimeModel(nullptr, parent) {}
+  explicit RealtimePropertyModel(net::RealtimeModel* parent) : net::RealtimeModel(parent) {}
   // A dispatcher that outlives the model must not call back into it.
   ~RealtimePropertyModel() override { UnsubscribeClearCacheCallback(); }
 

@@ -26,8 +26,7 @@ class ModelObserver {
 
 class RealtimeModel {
  public:
-  // `metaModel` is reserved for models that describe their own schema; the game passes null.
-  RealtimeModel(const void* metaModel, RealtimeModel* parent);
+  explicit RealtimeModel(RealtimeModel* parent = nullptr);
   virtual ~RealtimeModel();
   RealtimeModel(const RealtimeModel&) = delete;
   RealtimeModel& operator=(const RealtimeModel&) = delete;

@@ -28,7 +28,7 @@ namespace arena::net::testing {
 // values until the room echoes the update that carried it.
 class IntModel final : public RealtimeModel {
  public:
-  IntModel() : RealtimeModel(nullptr, nullptr) {}
+  IntModel() = default;
   ~IntModel() override { LeaveStreamEvents(); }
 
   int value() const {
