@@ -16,7 +16,8 @@
 //   Closed      | left, refused, or the link failed    | false       | true           | -1
 //
 // Offline mode runs a room server of its own in process, under the bare room name: the same
-// code path, with no network.
+// code path, with no network. An OfflineConnector builds that server into the transport it hands
+// out, so the client owns a transport and no server.
 
 #include <functional>
 #include <memory>
@@ -42,10 +43,7 @@ class GameObject;
 
 namespace arena::net {
 
-class LoopbackHub;
-class LoopbackTransport;
 class RealtimeView;
-class RoomServer;
 
 // One entry of the game's server list: its name, the application key the server expects and
 // the address of the server (the connector decides what the address names).
@@ -155,9 +153,6 @@ class RoomClient final : public Component {
   ClientId clientId_ = kNoClient;
   bool joinedToAnnounce_ = false;
 
-  std::unique_ptr<LoopbackHub> offlineHub_;
-  std::unique_ptr<LoopbackTransport> offlineListener_;
-  std::unique_ptr<RoomServer> offlineServer_;
   std::unique_ptr<Transport> transport_;
   ConnectionId connection_ = 0;
 
