@@ -32,6 +32,7 @@
 #include "net/client/PingTracker.h"
 #include "net/client/Room.h"
 #include "net/client/StreamEventDispatcher.h"
+#include "net/client/ViewRoom.h"
 #include "net/link/Transport.h"
 #include "net/wire/Pose.h"
 #include "net/wire/Protocol.h"
@@ -67,7 +68,7 @@ struct InstantiateOptions {
   class RoomClient* useInstance = nullptr;
 };
 
-class RoomClient final : public Component {
+class RoomClient final : public Component, public ViewRoom {
  public:
   enum class State { Idle, Connecting, Joining, Connected, Closed };
   using ConnectedToRoomHandler = std::function<void(RoomClient&, Room&)>;
@@ -94,7 +95,8 @@ class RoomClient final : public Component {
   const std::string& closeReason() const { return closeReason_; }
   // The joined room; null until Connected.
   Room* room() { return room_ ? &*room_ : nullptr; }
-  ClientId clientID() const { return clientId_; }
+  ClientId clientID() const override { return clientId_; }
+  const std::shared_ptr<LifeToken>& lifeToken() const override { return Object::lifeToken(); }
 
   // Handlers run once the room's state has been taken in. With an owner component, a handler
   // stops when that component is destroyed.
@@ -122,13 +124,15 @@ class RoomClient final : public Component {
   void OnFrame() override;
   void OnDestroy() override;
 
-  // --- for views and transforms
-  void RequestOwnership(ObjectId id, std::uint32_t part);
-  void ClearOwnership(ObjectId id, std::uint32_t part);
-  void QueueDirty(RealtimeView& view);
-  void SendTransform(ObjectId id, std::uint32_t key, std::uint32_t sequence, const Pose& pose);
+  // --- for views and transforms (ViewRoom)
+  void RequestOwnership(ObjectId id, std::uint32_t part) override;
+  void ClearOwnership(ObjectId id, std::uint32_t part) override;
+  void QueueDirty(RealtimeView& view) override;
+  void SendTransform(ObjectId id, std::uint32_t key, std::uint32_t sequence,
+                     const Pose& pose) override;
+  void ForgetView(ObjectId id, RealtimeView& view) override;
+  // A scene view that appears after the join asks to be taken up.
   void AdoptSceneView(RealtimeView& view);
-  void ForgetView(ObjectId id, RealtimeView& view);
 
  private:
   GameObject* SpawnObject(const std::string& templateName, const InstantiateOptions& options,
