@@ -16,5 +16,7 @@ void AddRoomServerCommand(CLI::App& app);
 void AddRoomLoadCommand(CLI::App& app);
 // `arena app-settings`: checks the room service's application settings and lists the entries.
 void AddAppSettingsCommand(CLI::App& app);
+// `arena services` (the online services' host, its store tools) and `arena services-load`.
+void AddServicesCommand(CLI::App& app);
 
 }  // namespace arena
