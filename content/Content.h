@@ -7,8 +7,9 @@
 namespace arena {
 class Engine;
 
-// Every scene and template of the game. Throws AppSettingsError or ContentDataError when a data
-// file is wrong.
+// Every scene and template of the game. Throws AppSettingsError when the room settings file is
+// wrong, services::SettingsError when content/Services.json is, ContentDataError when another data
+// file is.
 void RegisterContent(Engine& engine);
 // The same with the room service's settings and connector, and the online services' addresses,
 // given by the program.

@@ -183,6 +183,8 @@ int RunPlay(const PlaySettings& s) {
       store = services::OpenSqliteStore(data.string());
       services::ServiceHostOptions hostOptions;
       hostOptions.port = 0;
+      // Every player of this host comes from 127.0.0.1, so no per-address limit.
+      hostOptions.rateLimitPerSecond = 0;
       hostOptions.log = [&engine](const std::string& line) { engine->log().Error(line); };
       host = std::make_unique<services::ServiceHost>(*store, hostOptions);
       if (!host->Bind(error) || !host->Start(error)) {
