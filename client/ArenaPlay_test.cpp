@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -158,6 +159,35 @@ TEST_F(ArenaPlayTest, AReturningPlayerStartsAtTheMainMenuWithItsButtons) {
     EXPECT_LT(x + w, 1280);
     EXPECT_GT(shot.Count(x, y, w, h, Bluish), w * h / 2) << "drawn as a button";
   }
+}
+
+TEST_F(ArenaPlayTest, TheRoomBoardShowsItsRowsFromTheServicesAndARowJoinsItsRoom) {
+  std::string profile = Profile("Ann");
+  ASSERT_EQ(Play("--profile " + profile + " --scene RoomBoard",
+                 "2 shot " + In("board.png") + "\n2 layout " + In("board.json") +
+                     "\n2.1 click-on EntryDisplay\n4 layout " + In("joined.json") + "\n4.1 quit\n"),
+            0)
+      << output_;
+  EXPECT_NE(output_.find("online services in process on http://127.0.0.1:"), std::string::npos);
+  json board = Layout("board.json");
+  int rows = 0;
+  std::vector<std::string> texts;
+  for (const json& item : board) {
+    rows += item["kind"] == "button" && item["name"] == "EntryDisplay";
+    texts.push_back(item["text"]);
+  }
+  EXPECT_EQ(rows, 10) << "one row a room, from content/Services.json";
+  for (int k = 1; k <= 10; ++k) {
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "Room " + std::to_string(k)), texts.end()) << k;
+  }
+  EXPECT_EQ(std::count(texts.begin(), texts.end(), "AVAIBLE"), 10) << "every room is free";
+  // A click on a row joins its room in the match scene.
+  bool inRoom = false;
+  for (const json& item : Layout("joined.json")) {
+    inRoom = inRoom ||
+             (item["name"] == "RoomText" && item["text"].get<std::string>().rfind("Room ", 0) == 0);
+  }
+  EXPECT_TRUE(inRoom) << Layout("joined.json").dump();
 }
 
 TEST_F(ArenaPlayTest, InTheMatchSceneTheBlueButtonTakesTheAvatarToTheBlueHalf) {
