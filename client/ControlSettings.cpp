@@ -66,8 +66,8 @@ ControlSettings ControlSettings::Defaults() {
   s.axes = {{"Horizontal", {"A", "Left"}, {"D", "Right"}},
             {"Vertical", {"S", "Down"}, {"W", "Up"}}};
   s.buttons = {{"Jump", {"Space"}}, {"Attack", {"J"}}, {"UltiBot4", {"K"}}, {"Skill1", {"1"}},
-               {"Skill2", {"2"}},   {"Skill3", {"3"}}, {"Red", {"R"}},      {"Blue", {"B"}}};
-  s.screenButtons = {"Jump", "Attack", "UltiBot4", "Skill1", "Skill2", "Skill3", "Red", "Blue"};
+               {"Skill2", {"2"}},   {"Ulti", {"3"}},   {"Red", {"R"}},      {"Blue", {"B"}}};
+  s.screenButtons = {"Jump", "Attack", "UltiBot4", "Skill1", "Skill2", "Ulti", "Red", "Blue"};
   s.controlScenes = {"SampleScene", "Train"};
   return s;
 }
