@@ -1,6 +1,9 @@
 // Frame time of the desktop client under Mesa's software renderer on a virtual display: a whole
-// client frame (events, engine frame, 3D view, screen elements, swap) with six avatars, each with
-// an outline, a name tag and a health bar.
+// client frame (events, engine frame, 3D view, screen elements, swap) with six avatars.
+//   BM_ClientFrameSixAvatars      the client's test arena: six capsule avatars with outlines,
+//                                 name tags and health bars
+//   BM_ClientFrameMatchScene      the game's "SampleScene" in an offline room, with six avatars
+//                                 of the avatar template standing in the two halves
 
 #include <benchmark/benchmark.h>
 
@@ -10,9 +13,20 @@
 #include "client/Client.h"
 #include "client/ClientTesting.h"
 #include "client/VirtualDisplay.h"
+#include "content/AvatarTemplate.h"
+#include "content/SampleScene.h"
 #include "engine/Engine.h"
+#include "engine/PrefStore.h"
+#include "net/client/RoomClient.h"
 
 namespace {
+
+std::unique_ptr<arena::Client> OpenClient(arena::Engine& engine, std::string& error) {
+  arena::ClientOptions options;
+  options.sound = false;
+  options.controls.controlScenes = {"Arena", arena::kSampleScene};
+  return arena::Client::Open(engine, options, error);
+}
 
 void BM_ClientFrameSixAvatars(benchmark::State& state) {
   std::string error;
@@ -23,10 +37,7 @@ void BM_ClientFrameSixAvatars(benchmark::State& state) {
   }
   arena::Engine engine;
   engine.RegisterScene("Arena", [](arena::Engine& e) { arena::testing::BuildArena(e, 6); });
-  arena::ClientOptions options;
-  options.sound = false;
-  options.controls.controlScenes = {"Arena"};
-  auto client = arena::Client::Open(engine, options, error);
+  auto client = OpenClient(engine, error);
   if (!client) {
     state.SkipWithError(error.c_str());
     return;
@@ -34,9 +45,47 @@ void BM_ClientFrameSixAvatars(benchmark::State& state) {
   engine.LoadScene("Arena");
   for (int i = 0; i < 10; ++i) client->Frame(1.0f / 60);
   for (auto _ : state) client->Frame(1.0f / 60);
-  state.counters["avatars"] = 6;
 }
 BENCHMARK(BM_ClientFrameSixAvatars)->Unit(benchmark::kMillisecond)->MinTime(3);
+
+void BM_ClientFrameMatchScene(benchmark::State& state) {
+  std::string error;
+  auto display = arena::VirtualDisplay::Start(1280, 720, error);
+  if (!display) {
+    state.SkipWithError(error.c_str());
+    return;
+  }
+  arena::Engine engine;
+  arena::RoomContentOptions room;
+  room.settings.servers = {{"local", "", "udp:127.0.0.1:7450"}};
+  room.offlineMode = true;
+  arena::RegisterRoomContent(engine, room);
+  engine.prefs().SetString("DefaultName", "Bench");
+  auto client = OpenClient(engine, error);
+  if (!client) {
+    state.SkipWithError(error.c_str());
+    return;
+  }
+  engine.LoadScene(arena::kSampleScene);
+  for (int i = 0; i < 120; ++i) client->Frame(1.0f / 60);
+  auto* roomClient = engine.FindComponent<arena::net::RoomClient>();
+  if (roomClient == nullptr || !roomClient->connected()) {
+    state.SkipWithError("the offline room did not open");
+    return;
+  }
+  // Five more avatars of this player; "Blue" then places every one in the Blue half, where the
+  // camera looks.
+  arena::net::InstantiateOptions owned;
+  owned.ownedByClient = true;
+  for (int i = 0; i < 5; ++i) roomClient->Instantiate(arena::kAvatarTemplate, owned);
+  for (int i = 0; i < 30; ++i) client->Frame(1.0f / 60);
+  engine.input().TapButton("Blue");
+  for (int i = 0; i < 120; ++i) client->Frame(1.0f / 60);
+  int avatars = static_cast<int>(engine.FindAllWithTag("Player").size());
+  for (auto _ : state) client->Frame(1.0f / 60);
+  state.counters["avatars"] = avatars;
+}
+BENCHMARK(BM_ClientFrameMatchScene)->Unit(benchmark::kMillisecond)->MinTime(3);
 
 }  // namespace
 
