@@ -8,11 +8,13 @@
 
 #include "economy/GameTesting.h"
 #include "engine/Animator.h"
+#include "engine/MeshRenderer.h"
 #include "engine/Rigidbody.h"
 #include "training/BotShooter.h"
 #include "training/BotsClearedWatcher.h"
 #include "training/HoppingBot.h"
 #include "training/RDMAI.h"
+#include "training/RandomMap.h"
 #include "training/TrainingWave.h"
 
 namespace arena {
@@ -227,6 +229,30 @@ TEST(RDMAI, EachLoadoutShowsItsTwoBotsAndIcons) {
     EXPECT_EQ(shown, table[pick.loadout].icons) << pick.loadout;
   }
   EXPECT_EQ(seen, std::vector<bool>(3, true)) << "every loadout comes up";
+}
+
+TEST(RandomMap, TintsTheGroundAndShowsTheMapOfOneVariant) {
+  const std::vector<Color> colours = {Color(1, 0, 0, 1), Color(0, 1, 0, 1), Color(0, 0, 1, 1)};
+  std::vector<bool> seen(3, false);
+  for (std::uint64_t seed = 1; seed <= 30; ++seed) {
+    GameWorld w(seed);
+    MeshRenderer& ground = w.Object("Ground").AddComponent<MeshRenderer>();
+    std::vector<GameObject*> maps;
+    RandomMap& map = w.Add<RandomMap>([&](RandomMap& m) {
+      m.mat = colours;
+      m.tintedObject = ground.gameObject();
+      for (int i = 0; i < 3; ++i) {
+        maps.push_back(&w.Object("Map" + std::to_string(i), false));
+        m.maps.emplace_back(*maps.back());
+      }
+    });
+    ASSERT_GE(map.variant, 0);
+    ASSERT_LT(map.variant, 3);
+    seen[map.variant] = true;
+    EXPECT_EQ(ground.color, colours[map.variant]);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(maps[i]->activeSelf(), i == map.variant);
+  }
+  EXPECT_EQ(seen, std::vector<bool>(3, true));
 }
 
 TEST(BotsClearedWatcher, LoadsWlOnceTheLastBotIsGone) {
