@@ -157,6 +157,7 @@ TEST(TrainingWave, CountsDownFromThreeAndReleasesTheShooters) {
   ticks.Register(r.w.engine, "Tick");
   starts.Register(r.w.engine, "Go");
   GameObject& panel = r.w.Object("Countdown", false);
+  Ref<GameObject> panelRef(panel);
   GameObject& go = r.w.Object("GoBanner", false);
   TextLabel& label = r.w.Object("Seconds").AddComponent<TextLabel>();
   BotShooter& shooter = r.Shooter(false, false);
@@ -186,7 +187,7 @@ TEST(TrainingWave, CountsDownFromThreeAndReleasesTheShooters) {
   EXPECT_EQ(ticks.built, 3);
   EXPECT_EQ(starts.built, 1);
   EXPECT_TRUE(wave.finished);
-  EXPECT_FALSE(panel.IsAlive());
+  EXPECT_FALSE(panelRef);
   EXPECT_TRUE(go.activeSelf());
   EXPECT_TRUE(shooter.enabled());
   r.w.Run(3.5);
