@@ -26,19 +26,13 @@
 #include "frontend/sc.h"
 #include "frontend/tutor.h"
 #include "net/client/RealtimeView.h"
-#include "property_sync/GenericPropertyBinder.h"  // RealtimeStringSync.h needs BinderParam first
 #include "property_sync/RealtimeStringSync.h"
 #include "property_sync/StringValuePropertyBinder.h"
 
 namespace arena {
 namespace {
 
-using ui::Label;
-using ui::MakeButton;
-using ui::OnClick;
-using ui::Panel;
-
-const Color kYellow(1, 0.92f, 0.016f, 1);
+using namespace ui;
 
 // A button that goes to another scene through the scene changer of the screen.
 void SceneButton(Engine& e, sc& changer, const std::string& name, const std::string& caption,
