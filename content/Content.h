@@ -4,6 +4,7 @@
 namespace arena {
 class Engine;
 
-// Every scene and template of the game. Throws ContentDataError when a data file is wrong.
+// Every scene and template of the game. Throws AppSettingsError when the room settings file is
+// wrong, ContentDataError when another data file under content/ is.
 void RegisterContent(Engine& engine);
 }  // namespace arena

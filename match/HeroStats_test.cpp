@@ -49,7 +49,10 @@ TEST(HeroStatsSyncTest, OwnersStatsReachEveryPeersCopy) {
     EXPECT_EQ(stats.basicVolumes[0]->damage.Get(), 25);
     EXPECT_EQ(stats.skillVolumes[0]->damage.Get(), 40);
     EXPECT_EQ(stats.playerHealth->maxHealth, 100);
-    EXPECT_EQ(stats.avatar->speedBonus, 0.0f);
+    // Only the owner keeps its movement component; the other copies drop it.
+    if (p == &owner) {
+      EXPECT_EQ(stats.avatar->speedBonus, 0.0f);
+    }
   }
   // A phase gate raise reaches every copy, and the warning watch sees the change.
   GameObject& warning = other.engine->CreateObject("Warning");

@@ -68,12 +68,9 @@ TEST_F(MatchClockRoomTest, ScoreLimitSixWinsAtTheSeventhPoint) {
   EXPECT_EQ(Result(*red), "VY");
   EXPECT_EQ(Result(*blue), "jkasdfjy");
   EXPECT_EQ(MatchWorld::Clock(*red).resultText->color, MatchWorld::Clock(*red).victoryColor);
-  for (Player* p : {red, blue}) {
-    auto* board = p->engine->FindComponent<LeaderboardShowcase>();
-    EXPECT_EQ(board->freeMarks, 1) << "once per peer and match";
-  }
   m.world.Pump(1);
-  EXPECT_EQ(red->engine->FindComponent<LeaderboardShowcase>()->freeMarks, 1);
+  m.SettleBoard({red, blue});
+  EXPECT_EQ(m.board.Count("Room 0"), 2) << "once per peer and match";
 }
 
 TEST_F(MatchClockRoomTest, ALeaverTakesTheirPointsAway) {
@@ -116,7 +113,8 @@ TEST_F(MatchClockRoomTest, TimeOutWithoutAWinner) {
   EXPECT_EQ(clock.resultText->text, "TIMES OUT");
   EXPECT_EQ(clock.resultText->color, Color::White());
   EXPECT_EQ(clock.clockLabel->text, "00:01");
-  EXPECT_EQ(red->engine->FindComponent<LeaderboardShowcase>()->freeMarks, 0);
+  m.SettleBoard({red, blue});
+  EXPECT_EQ(m.board.Count("Room 0"), 0);
   // A later win replaces the time-out text.
   clock.scoreLimit = 0;
   Deaths(*blue, 1);

@@ -3,7 +3,12 @@
 // the match spawns, and the scene's GameController, over the loopback room of net/. Included by
 // tests only.
 
+#include <httplib.h>
+
+#include <map>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/Animator.h"
@@ -11,6 +16,7 @@
 #include "engine/Engine.h"
 #include "engine/OutlineEffect.h"
 #include "engine/TextLabel.h"
+#include "engine/Web.h"
 #include "match/DamageSource.h"
 #include "match/FloatingNumber.h"
 #include "match/GameManager.h"
@@ -113,9 +119,66 @@ inline void RegisterTemplates(Engine& engine) {
   });
 }
 
+// A room board service on 127.0.0.1 that stores nothing and counts the names uploaded to it.
+class BoardRecorder {
+ public:
+  BoardRecorder() {
+    server_.Post("/board/entries", [this](const httplib::Request& req, httplib::Response& res) {
+      FormFields fields;
+      if (Web::DecodeForm(req.body, fields)) {
+        std::lock_guard lock(mutex_);
+        for (auto& [name, value] : fields) {
+          if (name == "username") ++uploads_[value];
+        }
+      }
+      res.set_content(R"({"stored":true})", "application/json");
+    });
+    server_.Get("/board/entries", [](const httplib::Request&, httplib::Response& res) {
+      res.set_content(R"({"entries":[]})", "application/json");
+    });
+    port_ = server_.bind_to_any_port("127.0.0.1");
+    thread_ = std::thread([this] { server_.listen_after_bind(); });
+    // A stop before the listen loop has begun would be missed, and the join would wait forever.
+    while (!server_.is_running()) std::this_thread::yield();
+  }
+  ~BoardRecorder() {
+    server_.stop();
+    if (thread_.joinable()) thread_.join();
+  }
+  std::string baseUrl() const { return "http://127.0.0.1:" + std::to_string(port_) + "/"; }
+  int Count(const std::string& name) {
+    std::lock_guard lock(mutex_);
+    auto it = uploads_.find(name);
+    return it == uploads_.end() ? 0 : it->second;
+  }
+
+ private:
+  httplib::Server server_;
+  std::thread thread_;
+  int port_ = 0;
+  std::mutex mutex_;
+  std::map<std::string, int> uploads_;
+};
+
+// Lets the engines' web requests finish: frames (with a short wait for the sockets) until none
+// is in flight, within a bound.
+inline void SettleWeb(const std::vector<Engine*>& engines) {
+  for (int i = 0; i < 500; ++i) {
+    bool busy = false;
+    for (Engine* e : engines) {
+      if (e->web().inFlight() > 0) {
+        busy = true;
+        e->web().WaitForActivity(0.01);
+        e->Frame(0.001f);
+      }
+    }
+    if (!busy) return;
+  }
+}
+
 // The scene's GameController with hero tables, its overlay and base-zone objects, the objective
 // and the clock with a room board.
-inline void AddSceneObjects(Engine& e) {
+inline void AddSceneObjects(Engine& e, const std::string& boardUrl = "http://127.0.0.1:9/") {
   GameObject& gc = e.CreateObject("GameController");
   auto& gm = gc.AddComponent<GameManager>();
   gm.basicDamagePerHero = {25, 30};
@@ -131,7 +194,10 @@ inline void AddSceneObjects(Engine& e) {
   gm.objective = &objective.AddComponent<ObjectiveProgress>();
   GameObject& clock = e.CreateObject("Clock");
   auto& mc = clock.AddComponent<MatchClock>();
-  mc.roomBoard = &clock.AddComponent<LeaderboardShowcase>();
+  auto& board = clock.AddComponent<LeaderboardShowcase>();
+  board.leaderboardBaseUrl = boardUrl;
+  board.roomBoardLeaderboard = "board";
+  mc.roomBoard = &board;
   mc.resultText = &e.CreateObject("ResultText", &clock).AddComponent<TextLabel>();
   mc.clockLabel = &e.CreateObject("ClockLabel", &clock).AddComponent<TextLabel>();
 }
@@ -141,7 +207,7 @@ class MatchWorld {
  public:
   MatchWorld() {
     world.contentExtras = RegisterTemplates;
-    world.sceneExtras = AddSceneObjects;
+    world.sceneExtras = [this](Engine& e) { AddSceneObjects(e, board.baseUrl()); };
   }
 
   net::testing::Player& Join() { return world.Join(); }
@@ -162,6 +228,14 @@ class MatchWorld {
     return *p.engine->FindComponent<MatchClock>();
   }
 
+  // Frames until the players' board uploads have gone out and been answered.
+  void SettleBoard(const std::vector<net::testing::Player*>& players) {
+    std::vector<Engine*> engines;
+    for (auto* p : players) engines.push_back(p->engine.get());
+    SettleWeb(engines);
+  }
+
+  BoardRecorder board;
   net::testing::RoomTestWorld world;
 };
 

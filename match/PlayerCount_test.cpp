@@ -26,6 +26,7 @@ class LobbyTest : public ::testing::Test {
       lobby->countdown = startCountdown;
       lobby->matchClock = clock;
       lobby->roomBoard = &o.AddComponent<LeaderboardShowcase>();
+      lobby->roomBoard->leaderboardBaseUrl = "http://127.0.0.1:9/";
       lobby->scoreLimitLabel = &e.CreateObject("Limit").AddComponent<TextLabel>();
       lobby->scoreLimitLabel->text = "Score f or f";
       lobby->countdownLabel = &e.CreateObject("Countdown").AddComponent<TextLabel>();
@@ -117,8 +118,8 @@ TEST_F(LobbyTest, StartTransitionOpensTheObjectiveAndFreezesTheLimit) {
 // Two players over the room: the shared countdown, the running mark, and a late joiner.
 TEST(LobbyRoomTest, RoomIsMarkedRunningOnceAndALateJoinerFindsItFull) {
   MatchWorld m;
-  m.world.sceneExtras = [](Engine& e) {
-    match_testing::AddSceneObjects(e);
+  m.world.sceneExtras = [&m](Engine& e) {
+    match_testing::AddSceneObjects(e, m.board.baseUrl());
     e.RegisterScene("Full", [](Engine&) {});
     GameObject& o = *e.Find("PlayerCount");
     auto& lobby = o.AddComponent<PlayerCount>();
@@ -136,10 +137,9 @@ TEST(LobbyRoomTest, RoomIsMarkedRunningOnceAndALateJoinerFindsItFull) {
   m.world.Pump(0.5);
   EXPECT_TRUE(lobbyOf(blue)->matchStarted) << "one countdown for the room";
   m.world.Pump(20);
-  for (Player* p : {&red, &blue}) {
-    EXPECT_EQ(p->engine->FindComponent<LeaderboardShowcase>()->runningMarks, 1);
-    EXPECT_EQ(p->engine->activeSceneName(), "SampleScene");
-  }
+  m.SettleBoard({&red, &blue});
+  EXPECT_EQ(m.board.Count("Room 0>"), 2) << "once per peer";
+  for (Player* p : {&red, &blue}) EXPECT_EQ(p->engine->activeSceneName(), "SampleScene");
   Player& late = m.Join();
   m.world.Pump(0.5);
   EXPECT_EQ(late.engine->activeSceneName(), "Full");
