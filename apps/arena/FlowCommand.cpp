@@ -125,23 +125,26 @@ int RunFlow(const FlowSettings& s) {
   try {
     scratch = std::make_unique<ScratchDir>();
     if (profile.empty()) profile = (scratch->path() / "profile.db").string();
-    // The online services run in this process on a free port, over a scratch store.
-    store = services::OpenSqliteStore((scratch->path() / "services.db").string());
-    services::ServiceHostOptions hostOptions;
-    hostOptions.port = 0;
-    hostOptions.log = [](const std::string& line) { std::cerr << "services: " << line << "\n"; };
-    host = std::make_unique<services::ServiceHost>(*store, hostOptions);
-    std::string error;
-    if (!host->Start(error)) throw std::runtime_error("services host: " + error);
-    ServicesContentSettings servicesSettings = ServicesContentSettings::Load();
-    servicesSettings.services =
-        services::SettingsForHost(host->origin(), servicesSettings.services.roomBoardPublicKey);
-
     EngineOptions options;
     options.name = "flow";
     options.seed = s.seed;
     options.prefsPath = profile;
     engine = std::make_unique<Engine>(options);
+    // The profile opened, the online services start in this process on a free port, over a
+    // scratch store.
+    store = services::OpenSqliteStore((scratch->path() / "services.db").string());
+    services::ServiceHostOptions hostOptions;
+    hostOptions.port = 0;
+    hostOptions.log = [](const std::string& line) { std::cerr << "services: " << line << "\n"; };
+    host = std::make_unique<services::ServiceHost>(*store, hostOptions);
+    // Bound now so the content knows its address; it answers once setup has gone through (a
+    // host stopped before its loop has started would wait for it for good).
+    std::string error;
+    if (!host->Bind(error)) throw std::runtime_error("services host: " + error);
+    ServicesContentSettings servicesSettings = ServicesContentSettings::Load();
+    servicesSettings.services =
+        services::SettingsForHost(host->origin(), servicesSettings.services.roomBoardPublicKey);
+
     // The game's content in RegisterContent's order, with the services at the host above and
     // the rooms on an in-process network of this run's own.
     RoomContentOptions room = DefaultRoomContent();
@@ -162,6 +165,7 @@ int RunFlow(const FlowSettings& s) {
     return 1;
   }
   engine->log().EchoToStderr(LogLevel::Error, "flow");
+  std::thread serving([&host] { host->Run(); });
 
   FrontendAutopilot pilot(*engine, FlowPlan{s.name, s.hero, s.item});
   pilot.SetRoomBoardScene(kRoomBoardScene);
@@ -183,6 +187,7 @@ int RunFlow(const FlowSettings& s) {
   }
   engine->prefs().Save();
   host->Stop();
+  serving.join();
 
   std::printf("profile %s:\n", s.profile.empty() ? "(temporary)" : profile.c_str());
   PrefStore& prefs = engine->prefs();
