@@ -13,8 +13,9 @@ void RegisterContent(Engine& engine) {
 void RegisterContent(Engine& engine, RoomContentOptions room,
                      const ServicesContentSettings& services) {
   RegisterRoomContent(engine, std::move(room));
-  RegisterFrontendContent(engine);
   RegisterServicesContent(engine, services);
+  // After the room's content: its stand-in exit scenes give way to the front end's.
+  RegisterFrontendContent(engine);
 }
 
 }  // namespace arena

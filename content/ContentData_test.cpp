@@ -73,7 +73,8 @@ TEST(ContentData, TrainingTuningIsChecked) {
       "practiceTargets": [[0, 0, 1]], "counterDelayedStart": true, "attackDamage": 25,
       "botShotDamage": 5, "hoppingBot": {"moveSpeed": 3, "minJumpForce": 5, "maxJumpForce": 10,
       "minJumpInterval": 2, "maxJumpInterval": 5}, "loadoutIcons": {"A": "a", "B": "b"},
-      "shooters": [{"fastFire": true}, {"fastFire": false}]})";
+      "shooters": [{"fastFire": true}, {"fastFire": false}],
+      "maps": [{"name": "M", "color": [1, 1, 1], "cover": []}]})";
   ASSERT_NO_THROW(ParseTrainingData(good));
   const std::vector<std::pair<std::string, std::string>> edits = {
       {"\"targetHealth\": 100", "\"targetHealth\": 40"},
@@ -82,6 +83,8 @@ TEST(ContentData, TrainingTuningIsChecked) {
       {"\"maxJumpForce\": 10", "\"maxJumpForce\": 1"},
       {", {\"fastFire\": false}", ""},
       {"\"counterDelayedStart\": true", "\"counterDelayedStart\": 1"},
+      {"\"color\": [1, 1, 1]", "\"color\": [1, 1]"},
+      {"[{\"name\": \"M\", \"color\": [1, 1, 1], \"cover\": []}]", "[]"},
   };
   for (const auto& [from, to] : edits) {
     SCOPED_TRACE(to);

@@ -23,12 +23,7 @@
 namespace arena {
 namespace {
 
-using ui::Label;
-using ui::MakeButton;
-using ui::OnClick;
-using ui::Panel;
-
-const Color kYellow(1, 0.92f, 0.016f, 1);
+using namespace ui;
 
 // The coin count and the way back, on every economy screen.
 void ScreenFrame(Engine& e, GameObject& root) {

@@ -8,6 +8,7 @@
 #include "engine/Button.h"
 #include "engine/Engine.h"
 #include "engine/InputField.h"
+#include "engine/PrefStore.h"
 #include "engine/TextLabel.h"
 
 namespace arena {
@@ -39,7 +40,17 @@ std::string FrontendAutopilot::RoutingReason(const std::string& from, const std:
   if (from == kFirstScene && to == "Tutorial") return "first run: the tutorial is not done";
   if (from == kFirstScene && to == kNameScene) return "the tutorial is done: name entry";
   if (from == kNameScene && to == "MainMenu") return "a name is stored";
-  if (to == "Train") return "sent to the training ground by the match scene";
+  if (from == roomBoard_ && to == "SampleScene") {
+    return "room " + std::to_string(engine_.prefs().GetInt("Room")) + " tapped on the room board";
+  }
+  if (from == "SampleScene" && to == "SampleScene") {
+    return "no room joined: the connection manager tries the room's next name (attempt " +
+           std::to_string(engine_.prefs().GetInt("SGM") + 1) + ")";
+  }
+  if (from == "SampleScene" && to == "Train") {
+    return "the match scene sent the player to the training ground";
+  }
+  if (to == "Train") return "sent to the training ground";
   if (to == "wl") return "every bot is down";
   if (to == "Full") return "the room is full or its match is running";
   if (to == "Lag") return "connection lost or an integrity check failed";
@@ -71,7 +82,13 @@ void FrontendAutopilot::Click(GameObject* button, std::string why) {
 
 void FrontendAutopilot::Step() {
   const std::string& active = engine_.activeSceneName();
-  if (active != scene_) Entered(active);
+  // A scene loaded again under the same name (a retry) shows as its first object gone.
+  bool reloaded = sceneMarker_.WasSet() && !sceneMarker_;
+  if (active != scene_ || reloaded) {
+    Entered(active);
+    std::vector<GameObject*> objects = engine_.AllObjects();
+    sceneMarker_ = objects.empty() ? Ref<GameObject>() : Ref<GameObject>(objects.front());
+  }
   if (sceneDone_ || !engine_.pendingSceneName().empty()) return;
   for (auto& [scene, pilot] : pilots_) {
     if (scene == active) {

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/Object.h"
+
 namespace arena {
 
 class Engine;
@@ -58,9 +60,10 @@ class FrontendAutopilot {
   std::string roomBoard_;
   std::vector<std::pair<std::string, ScenePilot>> pilots_;
   std::vector<Entry> entered_;
-  std::string scene_;      // the scene the pilot last saw
-  std::string reason_;     // why the pending scene change happens, when the pilot caused it
-  double sceneStart_ = 0;  // game time the current scene was entered
+  std::string scene_;            // the scene the pilot last saw
+  Ref<GameObject> sceneMarker_;  // the first object of that scene, gone once it is replaced
+  std::string reason_;           // why the pending scene change happens, when the pilot caused it
+  double sceneStart_ = 0;        // game time the current scene was entered
   double nextAttack_ = 0;
   bool sceneDone_ = false;  // this visit's work is done; waiting for the scene to change
   Goal goal_ = Goal::Shop;

@@ -26,19 +26,13 @@
 #include "frontend/sc.h"
 #include "frontend/tutor.h"
 #include "net/client/RealtimeView.h"
-#include "property_sync/GenericPropertyBinder.h"  // RealtimeStringSync.h needs BinderParam first
 #include "property_sync/RealtimeStringSync.h"
 #include "property_sync/StringValuePropertyBinder.h"
 
 namespace arena {
 namespace {
 
-using ui::Label;
-using ui::MakeButton;
-using ui::OnClick;
-using ui::Panel;
-
-const Color kYellow(1, 0.92f, 0.016f, 1);
+using namespace ui;
 
 // A button that goes to another scene through the scene changer of the screen.
 void SceneButton(Engine& e, sc& changer, const std::string& name, const std::string& caption,
@@ -170,20 +164,23 @@ void BuildMainMenu(Engine& e, const EconomyData& data, const FrontendLinks& link
     std::string scene;
   };
   const std::vector<Link> menuLinks = {
-      {"Rooms", "ROOMS", links.roomBoard},    {"Shop", "SHOP", "Shop"},
-      {"Reward", "REWARD", "Reward"},         {"Bonus", "BONUS", "Bonus"},
-      {"Train", "TRAINING", "Train"},         {"CloudSave", "CLOUD SAVE", links.cloudSave},
-      {"WebForm", "FEEDBACK", links.webForm},
+      {"Rooms", "ROOMS", links.roomBoard},  {"Shop", "SHOP", "Shop"},
+      {"Reward", "REWARD", "Reward"},       {"Bonus", "BONUS", "Bonus"},
+      {"Train", "TRAINING", "Train"},       {"CloudSave", "CLOUD SAVE", links.cloudSave},
+      {"News", "NEWS", links.remoteConfig}, {"WebForm", "FEEDBACK", links.webForm},
   };
-  float y = -140;
+  // Two columns of links under the play button.
+  int shown = 0;
   for (const Link& link : menuLinks) {
     if (!e.HasScene(link.scene)) continue;
-    SceneButton(e, changer, link.object, link.caption, link.scene, 0, y, &root);
-    y -= 50;
+    float x = shown % 2 == 0 ? -160.0f : 160.0f;
+    float y = -130.0f - 55.0f * static_cast<float>(shown / 2);
+    SceneButton(e, changer, link.object, link.caption, link.scene, x, y, &root);
+    ++shown;
   }
   OnClick(MakeButton(e, "Reset", "RESET", 560, -320, &root), menu, &MainMnutesting::res);
 
-  GameObject& hint = Panel(e, "ShopHint", &root, 200, -140);
+  GameObject& hint = Panel(e, "ShopHint", &root, 440, -130);
   hint.AddComponent<TextLabel>().text = "Spend your coins in the shop!";
   hint.SetActive(false);
   root.AddComponent<PurchaseHint>().hint = hint;

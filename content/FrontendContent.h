@@ -14,8 +14,9 @@ class GameObject;
 // menu is built is left out.
 struct FrontendLinks {
   std::string roomBoard = "RoomBoard";
-  std::string cloudSave = "CloudSave";
-  std::string webForm = "WebForm";
+  std::string cloudSave = "CloudSaveScreen";
+  std::string remoteConfig = "RemoteConfigScreen";
+  std::string webForm = "WebFormScreen";
 };
 
 inline constexpr const char* kFirstScene = "Start";

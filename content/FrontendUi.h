@@ -18,6 +18,9 @@
 
 namespace arena::ui {
 
+// Coins and amounts of coins are shown in yellow.
+inline const Color kYellow(1, 0.92f, 0.016f, 1);
+
 inline GameObject& Panel(Engine& e, const std::string& name, GameObject* parent = nullptr,
                          float x = 0, float y = 0) {
   GameObject& o = e.CreateObject(name, parent);

@@ -6,6 +6,7 @@
 #include "engine/BoxCollider.h"
 #include "engine/CapsuleCollider.h"
 #include "engine/Engine.h"
+#include "engine/MeshRenderer.h"
 #include "engine/Rigidbody.h"
 #include "frontend/sc.h"
 #include "match/DamageSource.h"
@@ -16,6 +17,7 @@
 #include "training/BotsClearedWatcher.h"
 #include "training/HoppingBot.h"
 #include "training/RDMAI.h"
+#include "training/RandomMap.h"
 #include "training/TrainingAvatar.h"
 #include "training/TrainingTarget.h"
 #include "training/TrainingTargetCounter.h"
@@ -48,6 +50,12 @@ TrainingData ParseTrainingData(const std::string& json) {
   if (shooters.size() != 2) r.Fail("shooters", "must list the two shooting bots");
   for (std::size_t i = 0; i < 2; ++i) d.shooterFastFire[i] = shooters[i].Bool("fastFire");
   d.practiceTargets = r.Points("practiceTargets");
+  for (const DataReader& m : r.Array("maps")) {
+    std::vector<float> c = m.Floats("color");
+    if (c.size() != 3) m.Fail("color", "must be [r, g, b]");
+    d.maps.push_back({m.String("name"), Color(c[0], c[1], c[2], 1), m.Points("cover")});
+  }
+  if (d.maps.empty()) r.Fail("maps", "is empty");
   return d;
 }
 
@@ -167,13 +175,39 @@ void BuildTrain(Engine& e, const TrainingData& d, const EconomyData& economy) {
   GameObject& ground = e.CreateObject("Ground");
   ground.transform().SetPosition(Vector3(0, -0.5f, 0));
   ground.AddComponent<BoxCollider>().size = Vector3(140, 1, 160);
+  ground.AddComponent<MeshRenderer>();
+  // Walls keep every bot on the ground: a bot that fell off could never be cleared.
+  const struct {
+    float x, z, w, d;
+  } walls[] = {{0, 80.5f, 140, 1}, {0, -80.5f, 140, 1}, {70.5f, 0, 1, 160}, {-70.5f, 0, 1, 160}};
+  for (const auto& w : walls) {
+    GameObject& wall = e.CreateObject("Wall", &ground);
+    wall.transform().SetPosition(Vector3(w.x, 5, w.z));
+    wall.AddComponent<BoxCollider>().size = Vector3(w.w, 12, w.d);
+  }
+  RandomMap& variant = ground.AddComponent<RandomMap>();
+  variant.tintedObject = ground;
+  for (const MapVariant& m : d.maps) {
+    GameObject& map = e.CreateObject("Map" + m.name);
+    for (const auto& p : m.cover) {
+      GameObject& block = e.CreateObject("Cover", &map);
+      block.transform().SetPosition(Vector3(p[0], p[1] + 1, p[2]));
+      block.AddComponent<BoxCollider>().size = Vector3(4, 2, 1);
+      block.AddComponent<MeshRenderer>().color =
+          Color(m.color.r * 0.8f, m.color.g * 0.8f, m.color.b * 0.8f, 1);
+    }
+    map.SetActive(false);
+    variant.mat.push_back(m.color);
+    variant.maps.emplace_back(map);
+  }
 
   GameObject& trainee = e.CreateObject("Trainee");
   trainee.SetTag("Player");
   trainee.transform().SetPosition(Vector3(0, 1, 0));
   Rigidbody& body = trainee.AddComponent<Rigidbody>();
   body.isKinematic = true;
-  trainee.AddComponent<CapsuleCollider>();
+  // A trigger: the trainee walks through bots rather than shoving them about.
+  trainee.AddComponent<CapsuleCollider>().isTrigger = true;
   trainee.AddComponent<TrainingAvatar>().attackTemplate = kBolt;
 
   // The four bots of the loadouts, kinds A, B, A, B; the pick shows two of them.

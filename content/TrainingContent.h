@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "content/EconomyData.h"
+#include "engine/Math.h"
 
 namespace arena {
 
@@ -23,6 +24,12 @@ struct HoppingBotTuning {
   float maxJumpInterval = 5;
 };
 
+struct MapVariant {
+  std::string name;
+  Color color;
+  std::vector<std::array<float, 3>> cover;  // positions of cover blocks
+};
+
 struct TrainingData {
   int waveSeconds = 3;
   int targetHealth = 100;
@@ -33,6 +40,7 @@ struct TrainingData {
   HoppingBotTuning hoppingBot;
   std::string iconA, iconB;
   std::array<bool, 2> shooterFastFire{true, false};  // the two shooting bots of the loadouts
+  std::vector<MapVariant> maps;
 };
 
 TrainingData ParseTrainingData(const std::string& json);

@@ -44,16 +44,17 @@ TEST(SkillCooldown, AnEightSecondCooldownCountsDownAndEnds) {
   EXPECT_EQ(b.label.text, "");
   EXPECT_FLOAT_EQ(b.skill->cooldownLength(), 8);
 
-  b.Second({"Skill"});
+  b.w.engine.input().TapButton("Skill");
+  b.w.engine.Frame(0.1f);
   EXPECT_TRUE(b.skill->coolingDown);
   EXPECT_TRUE(b.overlay.activeSelf());
   EXPECT_EQ(b.label.text, "") << "the first number shows a frame after the press";
-  std::vector<std::string> shown;
-  for (int i = 0; i < 8; ++i) {
-    b.Second();
-    shown.push_back(b.label.text);
+  std::vector<std::string> shown;  // each text the label takes, in order
+  for (int i = 0; i < 100 && b.skill->coolingDown; ++i) {
+    b.w.engine.Frame(0.1f);
+    if (shown.empty() || shown.back() != b.label.text) shown.push_back(b.label.text);
   }
-  EXPECT_EQ(shown, (std::vector<std::string>{"7", "6", "5", "4", "3", "2", "1", ""}));
+  EXPECT_EQ(shown, (std::vector<std::string>{"8", "7", "6", "5", "4", "3", "2", "1", ""}));
   EXPECT_FALSE(b.overlay.activeSelf());
   EXPECT_FALSE(b.skill->coolingDown);
 }

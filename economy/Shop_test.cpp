@@ -47,6 +47,7 @@ TEST(ShopItem, BuysWhenTheBalanceCoversThePrice) {
        std::vector<Case>{{100, true, 0}, {99, false, 99}, {250, true, 150}, {0, false, 0}}) {
     SCOPED_TRACE(c.balance);
     ShopScreen s;
+    Ref<GameObject> offer(s.offer);
     s.w.prefs().SetInt("LengthUI", c.balance);
     s.item.Buy();
     EXPECT_EQ(s.w.prefs().GetInt("LengthUI"), c.after);
@@ -54,7 +55,7 @@ TEST(ShopItem, BuysWhenTheBalanceCoversThePrice) {
     EXPECT_EQ(s.w.prefs().GetInt("WidthUIStabilizer"), c.bought ? 1 : 0);
     EXPECT_EQ(s.buyButton.activeSelf(), !c.bought);
     s.w.engine.Frame(0.02f);
-    EXPECT_EQ(s.offer.IsAlive(), !c.bought) << "the offer goes once owned";
+    EXPECT_EQ(static_cast<bool>(offer), !c.bought) << "the offer goes once owned";
     EXPECT_EQ(s.owned.activeSelf(), c.bought);
   }
 }

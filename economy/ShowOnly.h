@@ -6,13 +6,12 @@
 
 namespace arena {
 
-// Deactivates every object of `objects`, then activates the one at `index` when there is one.
+// Leaves only the object at `index` of `objects` active (none for an index outside the list).
+// Each object is set once, so the one that stays shown is not switched off and on again.
 inline void ShowOnly(const std::vector<Ref<GameObject>>& objects, int index) {
-  for (const Ref<GameObject>& o : objects) {
-    if (o) o->SetActive(false);
+  for (std::size_t i = 0; i < objects.size(); ++i) {
+    if (objects[i]) objects[i]->SetActive(index >= 0 && static_cast<std::size_t>(index) == i);
   }
-  if (index < 0 || static_cast<std::size_t>(index) >= objects.size()) return;
-  if (const Ref<GameObject>& o = objects[static_cast<std::size_t>(index)]) o->SetActive(true);
 }
 
 }  // namespace arena

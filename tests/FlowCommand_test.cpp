@@ -70,12 +70,14 @@ TEST_F(FlowCommand, PlaysFromAFreshProfileToTheEndOfTraining) {
   ASSERT_EQ(run.exitCode, 0) << run.out;
   EXPECT_EQ(Scenes(run.out),
             (std::vector<std::string>{"Start", "Tutorial", "Start", "Name", "MainMenu", "Shop",
-                                      "MainMenu", "Reward", "MainMenu", "Train", "wl"}))
+                                      "MainMenu", "Reward", "MainMenu", "RoomBoard", "SampleScene",
+                                      "SampleScene", "SampleScene", "Train", "wl"}))
       << run.out;
   EXPECT_NE(run.out.find("first run: the tutorial is not done"), std::string::npos);
+  EXPECT_NE(run.out.find("room 1 tapped on the room board"), std::string::npos);
   EXPECT_NE(run.out.find("every bot is down"), std::string::npos);
   for (const char* key : {"daifj", "DefaultName", "\"Pilot\"", "hro", "pusimak1", "WidthUI1",
-                          "WidthUIStabilizer", "LengthUI", "HeightUI"}) {
+                          "WidthUIStabilizer", "LengthUI", "HeightUI", "Room"}) {
     EXPECT_NE(run.out.find(key), std::string::npos) << key << "\n" << run.out;
   }
 }

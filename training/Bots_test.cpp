@@ -8,11 +8,13 @@
 
 #include "economy/GameTesting.h"
 #include "engine/Animator.h"
+#include "engine/MeshRenderer.h"
 #include "engine/Rigidbody.h"
 #include "training/BotShooter.h"
 #include "training/BotsClearedWatcher.h"
 #include "training/HoppingBot.h"
 #include "training/RDMAI.h"
+#include "training/RandomMap.h"
 #include "training/TrainingWave.h"
 
 namespace arena {
@@ -155,6 +157,7 @@ TEST(TrainingWave, CountsDownFromThreeAndReleasesTheShooters) {
   ticks.Register(r.w.engine, "Tick");
   starts.Register(r.w.engine, "Go");
   GameObject& panel = r.w.Object("Countdown", false);
+  Ref<GameObject> panelRef(panel);
   GameObject& go = r.w.Object("GoBanner", false);
   TextLabel& label = r.w.Object("Seconds").AddComponent<TextLabel>();
   BotShooter& shooter = r.Shooter(false, false);
@@ -184,7 +187,7 @@ TEST(TrainingWave, CountsDownFromThreeAndReleasesTheShooters) {
   EXPECT_EQ(ticks.built, 3);
   EXPECT_EQ(starts.built, 1);
   EXPECT_TRUE(wave.finished);
-  EXPECT_FALSE(panel.IsAlive());
+  EXPECT_FALSE(panelRef);
   EXPECT_TRUE(go.activeSelf());
   EXPECT_TRUE(shooter.enabled());
   r.w.Run(3.5);
@@ -227,6 +230,30 @@ TEST(RDMAI, EachLoadoutShowsItsTwoBotsAndIcons) {
     EXPECT_EQ(shown, table[pick.loadout].icons) << pick.loadout;
   }
   EXPECT_EQ(seen, std::vector<bool>(3, true)) << "every loadout comes up";
+}
+
+TEST(RandomMap, TintsTheGroundAndShowsTheMapOfOneVariant) {
+  const std::vector<Color> colours = {Color(1, 0, 0, 1), Color(0, 1, 0, 1), Color(0, 0, 1, 1)};
+  std::vector<bool> seen(3, false);
+  for (std::uint64_t seed = 1; seed <= 30; ++seed) {
+    GameWorld w(seed);
+    MeshRenderer& ground = w.Object("Ground").AddComponent<MeshRenderer>();
+    std::vector<GameObject*> maps;
+    RandomMap& map = w.Add<RandomMap>([&](RandomMap& m) {
+      m.mat = colours;
+      m.tintedObject = ground.gameObject();
+      for (int i = 0; i < 3; ++i) {
+        maps.push_back(&w.Object("Map" + std::to_string(i), false));
+        m.maps.emplace_back(*maps.back());
+      }
+    });
+    ASSERT_GE(map.variant, 0);
+    ASSERT_LT(map.variant, 3);
+    seen[map.variant] = true;
+    EXPECT_EQ(ground.color, colours[map.variant]);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(maps[i]->activeSelf(), i == map.variant);
+  }
+  EXPECT_EQ(seen, std::vector<bool>(3, true));
 }
 
 TEST(BotsClearedWatcher, LoadsWlOnceTheLastBotIsGone) {

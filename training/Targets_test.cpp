@@ -104,6 +104,7 @@ TEST(TrainingTarget, StartsWithinFiftyOfItsBaseAndFallsToItsExactRemainingHealth
 TEST(TrainingTargetCounter, CountsFrom21SecondsAndUnlocksTheObjectiveAtTen) {
   Range r;
   GameObject& counting = r.w.Object("Counting", false);
+  Ref<GameObject> countingRef(counting);
   GameObject& doneA = r.w.Object("DoneA", false);
   GameObject& doneB = r.w.Object("DoneB", false);
   GameObject& doneC = r.w.Object("DoneC", false);
@@ -137,7 +138,7 @@ TEST(TrainingTargetCounter, CountsFrom21SecondsAndUnlocksTheObjectiveAtTen) {
   EXPECT_EQ(counter.hits, 10);
   EXPECT_EQ(label.text, "10/10");
   EXPECT_FALSE(objective.locked);
-  EXPECT_FALSE(counting.IsAlive());
+  EXPECT_FALSE(countingRef);
   EXPECT_TRUE(doneA.activeSelf());
   EXPECT_TRUE(doneB.activeSelf());
   EXPECT_TRUE(doneC.activeSelf());

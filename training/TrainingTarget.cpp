@@ -21,8 +21,7 @@ void TrainingTarget::OnFrame() {
 }
 
 void TrainingTarget::OnTriggerEnter(Collider& other) {
-  // A target already down this frame takes no second hit and leaves no second effect.
-  if (gameObject().IsPendingDestroy() || !other.gameObject().CompareTag("Finish")) return;
+  if (!other.gameObject().CompareTag("Finish")) return;
   auto* source = other.gameObject().GetComponent<DamageSource>();
   if (source == nullptr) return;
   health -= source->damage.Get();

@@ -6,20 +6,28 @@
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
+#include <cctype>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "apps/arena/Commands.h"
-#include "content/Content.h"
 #include "content/EconomyData.h"
 #include "content/FrontendAutopilot.h"
 #include "content/FrontendContent.h"
+#include "content/SampleScene.h"
+#include "content/ServicesContent.h"
+#include "engine/Button.h"
 #include "engine/Engine.h"
 #include "engine/PrefStore.h"
+#include "net/link/LoopbackHub.h"
+#include "services/host/ServiceHost.h"
+#include "services/host/ServiceStore.h"
 
 namespace arena {
 namespace {
@@ -88,41 +96,98 @@ std::vector<std::string> ProfileKeys(const EconomyData& data) {
   return keys;
 }
 
+// Taps the first row of the room board once its rows are in.
+bool PlayRoomBoard(Engine& engine) {
+  GameObject* rows = FindPath(engine, "Canvas/Rows");
+  if (rows == nullptr) return false;
+  for (GameObject* row : rows->children()) {
+    auto* button = row->GetComponent<Button>();
+    if (row->activeInHierarchy() && button != nullptr && button->Click()) return true;
+  }
+  return false;
+}
+
+// In the match scene: picks a team once the team buttons show, then lets the scene's own rules
+// go on (the lobby, or the connection manager's retries and its way out to "Train").
+bool PlayMatchScene(Engine& engine) {
+  if (FindPath(engine, "Canvas/TeamButtons") == nullptr) return false;
+  engine.input().TapButton("Red");
+  return true;
+}
+
 int RunFlow(const FlowSettings& s) {
   std::unique_ptr<ScratchDir> scratch;
   std::string profile = s.profile;
-  if (profile.empty()) {
-    scratch = std::make_unique<ScratchDir>();
-    profile = (scratch->path() / "profile.db").string();
-  }
-  EngineOptions options;
-  options.name = "flow";
-  options.seed = s.seed;
-  options.prefsPath = profile;
   std::unique_ptr<Engine> engine;
+  std::unique_ptr<services::ServiceStore> store;
+  std::unique_ptr<services::ServiceHost> host;
   EconomyData data;
   try {
+    scratch = std::make_unique<ScratchDir>();
+    if (profile.empty()) profile = (scratch->path() / "profile.db").string();
+    EngineOptions options;
+    options.name = "flow";
+    options.seed = s.seed;
+    options.prefsPath = profile;
     engine = std::make_unique<Engine>(options);
-    RegisterContent(*engine);
+    // The profile opened, the online services start in this process on a free port, over a
+    // scratch store.
+    store = services::OpenSqliteStore((scratch->path() / "services.db").string());
+    services::ServiceHostOptions hostOptions;
+    hostOptions.port = 0;
+    hostOptions.log = [](const std::string& line) { std::cerr << "services: " << line << "\n"; };
+    host = std::make_unique<services::ServiceHost>(*store, hostOptions);
+    // Bound now so the content knows its address; it answers once setup has gone through (a
+    // host stopped before its loop has started would wait for it for good).
+    std::string error;
+    if (!host->Bind(error)) throw std::runtime_error("services host: " + error);
+    ServicesContentSettings servicesSettings = ServicesContentSettings::Load();
+    servicesSettings.services =
+        services::SettingsForHost(host->origin(), servicesSettings.services.roomBoardPublicKey);
+
+    // The game's content in RegisterContent's order, with the services at the host above and
+    // the rooms on an in-process network of this run's own.
+    RoomContentOptions room = DefaultRoomContent();
+    room.connector = std::make_shared<net::LoopbackHub>("arena-flow", s.seed);
+    // Sixteen entries per settings row: enough rows that every room of the board has one.
+    std::vector<net::AppSettings> entries = room.settings.servers;
+    while (!entries.empty() &&
+           room.settings.servers.size() <
+               16 * static_cast<std::size_t>(servicesSettings.roomBoardLength + 1)) {
+      room.settings.servers.insert(room.settings.servers.end(), entries.begin(), entries.end());
+    }
+    RegisterRoomContent(*engine, room);
+    RegisterServicesContent(*engine, servicesSettings);
+    RegisterFrontendContent(*engine);
     data = LoadEconomyData();
   } catch (const std::exception& e) {
     std::cerr << "arena flow: " << e.what() << "\n";
     return 1;
   }
   engine->log().EchoToStderr(LogLevel::Error, "flow");
+  std::thread serving([&host] { host->Run(); });
 
   FrontendAutopilot pilot(*engine, FlowPlan{s.name, s.hero, s.item});
+  pilot.SetRoomBoardScene(kRoomBoardScene);
+  pilot.SetScenePilot(kRoomBoardScene, PlayRoomBoard);
+  pilot.SetScenePilot(kSampleScene, PlayMatchScene);
   engine->LoadScene(kFirstScene);
   std::size_t printed = 0;
   while (!pilot.finished() && engine->time() < s.maxSeconds) {
     engine->Frame(s.frameSeconds);
     pilot.Step();
+    // The room board's entries come over HTTP in real time: give each frame a moment there.
+    if (engine->activeSceneName() == kRoomBoardScene) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
     for (; printed < pilot.entered().size(); ++printed) {
       const FrontendAutopilot::Entry& e = pilot.entered()[printed];
       std::printf("%8.2f s  %-12s %s\n", engine->time(), e.scene.c_str(), e.why.c_str());
     }
   }
   engine->prefs().Save();
+  host->Stop();
+  serving.join();
 
   std::printf("profile %s:\n", s.profile.empty() ? "(temporary)" : profile.c_str());
   PrefStore& prefs = engine->prefs();
