@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <set>
 #include <thread>
 
 #include "client/SceneRenderer.h"
@@ -144,6 +145,15 @@ void Client::Relayout() {
   layout_ = LayoutScreen(
       engine_, static_cast<float>(width_), static_cast<float>(height_),
       [&](const std::string& text, float size) { return painter.Measure(text, size); });
+  // A scene that shows its own button for an input (a skill button with its cooldown) replaces
+  // the client's.
+  std::set<std::string> sceneButtons;
+  std::vector<ScreenRect> widgets;
+  for (const UiElement& e : layout_) {
+    if (e.kind == WidgetKind::Button) sceneButtons.insert(e.object->name());
+    if (e.widget != nullptr) widgets.push_back(e.rect);
+  }
+  controls_.SetSceneButtons(sceneButtons, widgets);
 }
 
 void Client::PointerPressed(int id, float x, float y) {

@@ -15,6 +15,7 @@ constexpr float kJoystickX = -470, kJoystickY = -190, kJoystickRadius = 110;
 constexpr float kButtonRadius = 46, kButtonSpacing = 108;
 constexpr float kButtonsRightX = 560, kButtonsBottomY = -250;
 constexpr int kButtonsPerRow = 3;
+constexpr int kMaxButtonRows = 5;  // past these a button takes its slot even over a widget
 constexpr float kTeamButtonY = 200, kTeamButtonRadius = 52;
 // A press a little outside the joystick's ring still grabs it.
 constexpr float kJoystickGrab = 1.4f;
@@ -47,6 +48,8 @@ void ControlMapper::ReleaseAll() {
 }
 
 void ControlMapper::Layout(float windowWidth, float windowHeight) {
+  windowWidth_ = windowWidth;
+  windowHeight_ = windowHeight;
   CanvasFit fit = CanvasFit::For(windowWidth, windowHeight);
   joyX_ = fit.ToWindowX(kJoystickX);
   joyY_ = fit.ToWindowY(kJoystickY);
@@ -57,16 +60,29 @@ void ControlMapper::Layout(float windowWidth, float windowHeight) {
   for (const std::string& name : settings_.screenButtons) {
     bool held = false;
     for (const ScreenButton& b : buttons_) held = held || (b.name == name && b.held);
+    bool hidden = sceneButtons_.count(name) != 0;
     if (name == "Red" || name == "Blue") {
       team.push_back(name);
-      laid.push_back({name, 0, 0, kTeamButtonRadius * fit.scale, held});
+      laid.push_back({name, 0, 0, kTeamButtonRadius * fit.scale, held, hidden});
       continue;
     }
-    int col = slot % kButtonsPerRow, row = slot / kButtonsPerRow;
-    ++slot;
-    laid.push_back({name, fit.ToWindowX(kButtonsRightX - col * kButtonSpacing),
-                    fit.ToWindowY(kButtonsBottomY + row * kButtonSpacing),
-                    kButtonRadius * fit.scale, held});
+    // The scene's own buttons leave no gaps among the client's.
+    if (hidden) {
+      laid.push_back({name, 0, 0, 0, held, true});
+      continue;
+    }
+    // The next slot, right to left and bottom up, that no scene widget covers.
+    float x = 0, y = 0, r = kButtonRadius * fit.scale;
+    for (bool clear = false; !clear; ++slot) {
+      int col = slot % kButtonsPerRow, row = slot / kButtonsPerRow;
+      x = fit.ToWindowX(kButtonsRightX - static_cast<float>(col) * kButtonSpacing);
+      y = fit.ToWindowY(kButtonsBottomY + static_cast<float>(row) * kButtonSpacing);
+      clear = row >= kMaxButtonRows ||
+              std::none_of(sceneRects_.begin(), sceneRects_.end(), [&](const ScreenRect& s) {
+                return x + r > s.x && x - r < s.x + s.w && y + r > s.y && y - r < s.y + s.h;
+              });
+    }
+    laid.push_back({name, x, y, r, held, false});
   }
   // The team buttons sit side by side at the top centre, where the team choice is made.
   int t = 0;
@@ -80,9 +96,24 @@ void ControlMapper::Layout(float windowWidth, float windowHeight) {
   buttons_ = std::move(laid);
 }
 
+void ControlMapper::SetSceneButtons(const std::set<std::string>& names,
+                                    const std::vector<ScreenRect>& widgets) {
+  auto same = [](const ScreenRect& a, const ScreenRect& b) {
+    return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h;
+  };
+  if (names == sceneButtons_ && widgets.size() == sceneRects_.size() &&
+      std::equal(widgets.begin(), widgets.end(), sceneRects_.begin(), same)) {
+    return;
+  }
+  sceneButtons_ = names;
+  sceneRects_ = widgets;
+  Layout(windowWidth_, windowHeight_);
+}
+
 bool ControlMapper::PointerDown(int id, float x, float y) {
   if (!shown_) return false;
   for (ScreenButton& b : buttons_) {
+    if (b.hidden) continue;
     if (std::hypot(x - b.x, y - b.y) <= b.radius) {
       b.held = true;
       pressed_.push_back(b.name);

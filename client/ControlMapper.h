@@ -39,7 +39,13 @@ class ControlMapper {
     std::string name;
     float x, y, radius;  // centre and radius, window pixels
     bool held = false;
+    bool hidden = false;  // the scene shows its own button for this name
   };
+  // Names whose on-screen buttons the scene draws itself this frame (the client's own for them
+  // are hidden and take no presses), and where the scene's widgets are, which the client's
+  // buttons keep clear of.
+  void SetSceneButtons(const std::set<std::string>& names,
+                       const std::vector<ScreenRect>& widgets = {});
   const std::vector<ScreenButton>& screenButtons() const { return buttons_; }
   float joystickX() const { return joyX_; }
   float joystickY() const { return joyY_; }
@@ -76,6 +82,9 @@ class ControlMapper {
   std::map<int, Pointer> pointers_;
   std::vector<ScreenButton> buttons_;
   bool shown_ = false;
+  std::set<std::string> sceneButtons_;
+  std::vector<ScreenRect> sceneRects_;
+  float windowWidth_ = kCanvasWidth, windowHeight_ = kCanvasHeight;
   float joyX_ = 0, joyY_ = 0, joyRadius_ = 1;
   float stickX_ = 0, stickY_ = 0;
   float lookDX_ = 0, lookDY_ = 0;  // pixels since the last Apply

@@ -80,6 +80,23 @@ TEST_F(ControlMapperTest, OnScreenControlsWorkOnlyWhereTheSceneHasThem) {
   EXPECT_FALSE(engine.input().GetButton("Blue"));
 }
 
+TEST_F(ControlMapperTest, AScenesOwnButtonReplacesTheClientsOfThatName) {
+  Probe& probe = engine.CreateObject("probe").AddComponent<Probe>();
+  controls.SetControlsShown(true);
+  controls.Layout(1280, 720);
+  float x = Button("Jump").x, y = Button("Jump").y;
+  controls.SetSceneButtons({"Jump"});
+  EXPECT_TRUE(Button("Jump").hidden);
+  // The client's next button closes the gap; "Jump" is the scene's to press now.
+  ASSERT_TRUE(controls.PointerDown(1, x, y));
+  controls.PointerUp(1);
+  Step();
+  EXPECT_EQ(probe.seen, std::vector<std::string>{"Attack"});
+  controls.SetSceneButtons({});
+  EXPECT_FALSE(Button("Jump").hidden);
+  EXPECT_FLOAT_EQ(Button("Jump").x, x);
+}
+
 TEST_F(ControlMapperTest, DragsTurnTheCameraForOneFrame) {
   controls.SetControlsShown(true);
   controls.StartLook(7, 600, 300);

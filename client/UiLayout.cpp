@@ -70,9 +70,9 @@ struct Builder {
     Frame frame = parent;
     auto* rect = object.GetComponent<RectTransform>();
     // Widgets want a place of their own; only captions and pictures borrow their parent's.
-    bool visual = (object.GetComponent<TextLabel>() != nullptr ||
-                   object.GetComponent<Image>() != nullptr) &&
-                  object.GetComponent<Selectable>() == nullptr;
+    bool visual =
+        (object.GetComponent<TextLabel>() != nullptr || object.GetComponent<Image>() != nullptr) &&
+        object.GetComponent<Selectable>() == nullptr;
     if (rect != nullptr || (inScreen && visual)) {
       UiElement e;
       e.object = &object;

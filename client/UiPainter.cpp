@@ -297,6 +297,7 @@ void UiPainter::Controls(ImDrawList& list, const ControlMapper& controls, float 
   list.AddCircleFilled(ImVec2(kx, ky), jr * 0.42f, Rgba(Color(1, 1, 1, 0.75f)), 32);
   report.push_back({"control", "Joystick", {jx - jr, jy - jr, 2 * jr, 2 * jr}, {}, {}});
   for (const ControlMapper::ScreenButton& b : controls.screenButtons()) {
+    if (b.hidden) continue;
     Color fill = b.name == "Red"    ? Color(0.9f, 0.15f, 0.15f, 0.85f)
                  : b.name == "Blue" ? Color(0.15f, 0.35f, 0.95f, 0.85f)
                                     : Color(0.1f, 0.1f, 0.14f, 0.55f);
