@@ -8,8 +8,9 @@
 // 0x04 sends on the unreliable channel; 0x08 makes the record a departure of that connection
 // instead of a packet; 0x10 lets 5 s pass first (handshake time-outs, room expiry).
 //
-// Whatever comes in, every packet the server sends must decode as a server's packet, an
-// unreliable packet of several messages must fit a datagram, the server must never crash, and
+// Whatever comes in, every packet the server sends must decode as a server's packet (so a join,
+// however full the room, stays within what a joiner decodes), an unreliable packet of several
+// messages must fit a datagram, the server must never crash, and
 // once everyone has left no room or connection may remain.
 
 #include <cstdint>
@@ -52,6 +53,9 @@ void CheckServerPacket(Channel channel, Bytes packet) {
     switch (type) {
       case MessageType::Joined:
         MustDecode<Joined>(body);
+        break;
+      case MessageType::JoinedPart:
+        MustDecode<JoinedPart>(body);
         break;
       case MessageType::Spawn:
         MustDecode<Spawn>(body);

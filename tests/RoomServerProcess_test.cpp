@@ -517,6 +517,10 @@ TEST_F(RoomServerProcess, RefusesBadCommandLines) {
       {{"--port", "0", "--max-rooms", "0"}, "at least 1"},
       {{"--port", "0", "--max-rooms", "1000", "--max-clients", "6"}, "run more server processes"},
       {{"--port", "0", "--step-ms", "-1"}, "--step-ms must be"},
+      {{"--port", "0", "--max-rooms", "1", "--max-clients", "2000"}, "at most 1024 clients"},
+      {{"--port", "0", "--max-room-bytes", "0"}, "--max-room-bytes 1.."},
+      {{"--port", "0", "--max-objects", "100000"}, "--max-objects must be"},
+      {{"--port", "0", "--idle-alone-seconds", "-1"}, "--idle-alone-seconds must be"},
       {{"--port", "70000"}, "70000"},
       {{"--port", "0", "--host", "no.such.host.invalid"}, "cannot resolve"},
   };

@@ -25,6 +25,7 @@
 #include "engine/Log.h"
 #include "net/link/EnetTransport.h"
 #include "net/server/RoomServer.h"
+#include "net/wire/Protocol.h"
 
 namespace arena {
 namespace {
@@ -44,7 +45,16 @@ struct RoomServerSettings {
   double paceMs = 50;
   double peerTimeout = 4;
   double emptyRoomLifetime = 0;
+  // Against hostile clients; the defaults are far above what a match uses.
+  net::RoomLimits limits;
+  std::size_t clientBytesPerSecond = 256 << 10;
+  std::size_t roomsPerAddress = 16;
+  double idleAloneSeconds = 120;
 };
+
+// The link's budget for what a client has not acknowledged must hold a whole join of the largest
+// room, with room to spare for what the room sends meanwhile.
+constexpr std::size_t kLargestRoomBytes = 32u << 20;
 
 // SIGINT and SIGTERM become readable bytes on a descriptor, so the loop waits on the socket and
 // on them together and no handler touches program state.
@@ -105,6 +115,24 @@ int RunRoomServer(const RoomServerSettings& s) {
                  s.maxRooms, s.maxClientsPerRoom, kMaxClients);
     return 2;
   }
+  if (s.maxClientsPerRoom > net::wire_limits::kClientsPerRoom) {
+    std::fprintf(stderr, "room-server: a room holds at most %zu clients\n",
+                 net::wire_limits::kClientsPerRoom);
+    return 2;
+  }
+  const net::RoomLimits& l = s.limits;
+  if (l.objects == 0 || l.objects > net::wire_limits::kObjectsPerRoom || l.objectBytes == 0 ||
+      l.clientBytes == 0 || l.roomBytes == 0 || l.roomBytes > kLargestRoomBytes) {
+    std::fprintf(stderr,
+                 "room-server: --max-objects must be 1..%zu, --max-object-bytes and "
+                 "--max-client-bytes at least 1, --max-room-bytes 1..%zu\n",
+                 net::wire_limits::kObjectsPerRoom, kLargestRoomBytes);
+    return 2;
+  }
+  if (!(s.idleAloneSeconds >= 0)) {
+    std::fprintf(stderr, "room-server: --idle-alone-seconds must be 0 or more\n");
+    return 2;
+  }
   if (!(s.stepMs >= 0 && s.stepMs <= 100) || !(s.paceMs >= 0 && s.paceMs <= 1000) ||
       !(s.peerTimeout > 0)) {
     std::fprintf(stderr,
@@ -132,6 +160,8 @@ int RunRoomServer(const RoomServerSettings& s) {
   static_assert(kMaxClients + kMaxClients / 8 + 16 <= 4095);
   transportOptions.timeoutSeconds = s.peerTimeout;
   transportOptions.joinPackets = true;
+  transportOptions.sendBudgetBytes =
+      std::max(transportOptions.sendBudgetBytes, 2 * s.limits.roomBytes + (1u << 20));
   transportOptions.log = &log;
   std::string error;
   auto transport = net::EnetServerTransport::Listen(transportOptions, error);
@@ -145,6 +175,10 @@ int RunRoomServer(const RoomServerSettings& s) {
   serverOptions.maxClientsPerRoom = s.maxClientsPerRoom;
   serverOptions.maxRooms = s.maxRooms;
   serverOptions.emptyRoomLifetime = s.emptyRoomLifetime;
+  serverOptions.limits = s.limits;
+  serverOptions.clientBytesPerSecond = s.clientBytesPerSecond;
+  serverOptions.roomsPerAddress = s.roomsPerAddress;
+  serverOptions.idleAloneSeconds = s.idleAloneSeconds;
   // The core paces (it holds what each member is sent until that member speaks), so the
   // transport hands on whatever it is given at once.
   serverOptions.paceSeconds = s.paceMs / 1000.0;
@@ -235,6 +269,29 @@ void AddRoomServerCommand(CLI::App& app) {
       ->capture_default_str();
   cmd->add_option("--empty-room-lifetime", settings->emptyRoomLifetime,
                   "Seconds an empty room keeps its objects")
+      ->capture_default_str();
+  cmd->add_option("--max-objects", settings->limits.objects,
+                  "Networked objects a room holds, scene objects included")
+      ->capture_default_str();
+  cmd->add_option("--max-object-bytes", settings->limits.objectBytes,
+                  "Bytes of state one object may hold")
+      ->capture_default_str();
+  cmd->add_option("--max-client-bytes", settings->limits.clientBytes,
+                  "Bytes of state the objects one client owns may hold")
+      ->capture_default_str();
+  cmd->add_option("--max-room-bytes", settings->limits.roomBytes,
+                  "Bytes of state one room may hold (all of it goes to every joiner)")
+      ->capture_default_str();
+  cmd->add_option("--client-bytes-per-second", settings->clientBytesPerSecond,
+                  "Bytes a client may send a second (twice that in a burst); more drops it. 0: "
+                  "no limit")
+      ->capture_default_str();
+  cmd->add_option("--rooms-per-address", settings->roomsPerAddress,
+                  "Rooms the clients of one address may have opened at once; 0: no limit")
+      ->capture_default_str();
+  cmd->add_option("--idle-alone-seconds", settings->idleAloneSeconds,
+                  "Seconds a client alone in its room may send nothing before it is dropped; 0: "
+                  "never")
       ->capture_default_str();
   cmd->callback([settings] {
     int rc = RunRoomServer(*settings);

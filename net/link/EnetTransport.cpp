@@ -86,6 +86,12 @@ bool ResolveAddress(const UdpAddress& address, ENetAddress& out, std::string& er
   return true;
 }
 
+std::string HostOf(const ENetAddress& address) {
+  char text[64] = {};
+  if (enet_address_get_host_ip(&address, text, sizeof text) != 0) return "unknown";
+  return text;
+}
+
 std::string Truncated(std::span<const std::uint8_t> bytes) {
   std::size_t n = std::min(bytes.size(), kMaxNoteBytes);
   return std::string(reinterpret_cast<const char*>(bytes.data()), n);
@@ -460,6 +466,7 @@ void EnetServerTransport::Handle(const ENetEvent& event) {
       TransportEvent e;
       e.kind = TransportEvent::Kind::Connected;
       e.connection = slot.connection;
+      e.address = HostOf(event.peer->address);
       events_.push_back(std::move(e));
       return;
     }
