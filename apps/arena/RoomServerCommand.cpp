@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "apps/arena/Checks.h"
 #include "apps/arena/Commands.h"
 #include "engine/Log.h"
 #include "net/link/EnetTransport.h"
@@ -121,16 +122,9 @@ int RunRoomServer(const RoomServerSettings& s) {
     return 2;
   }
   const net::RoomLimits& l = s.limits;
-  if (l.objects == 0 || l.objects > net::wire_limits::kObjectsPerRoom || l.objectBytes == 0 ||
-      l.clientBytes == 0 || l.roomBytes == 0 || l.roomBytes > kLargestRoomBytes) {
-    std::fprintf(stderr,
-                 "room-server: --max-objects must be 1..%zu, --max-object-bytes and "
-                 "--max-client-bytes at least 1, --max-room-bytes 1..%zu\n",
+  if (l.objects > net::wire_limits::kObjectsPerRoom || l.roomBytes > kLargestRoomBytes) {
+    std::fprintf(stderr, "room-server: --max-objects must be 1..%zu and --max-room-bytes 1..%zu\n",
                  net::wire_limits::kObjectsPerRoom, kLargestRoomBytes);
-    return 2;
-  }
-  if (!(s.idleAloneSeconds >= 0)) {
-    std::fprintf(stderr, "room-server: --idle-alone-seconds must be 0 or more\n");
     return 2;
   }
   if (!(s.stepMs >= 0 && s.stepMs <= 100) || !(s.paceMs >= 0 && s.paceMs <= 1000) ||
@@ -250,49 +244,64 @@ void AddRoomServerCommand(CLI::App& app) {
   CLI::App* cmd = app.add_subcommand("room-server", "Run a room server on UDP (ENet)");
   cmd->add_option("--host", settings->host, "Address to listen on")->capture_default_str();
   cmd->add_option("--port", settings->port, "UDP port to listen on; 0 takes a free one")
-      ->capture_default_str();
-  cmd->add_option("--max-rooms", settings->maxRooms, "Rooms open at once")->capture_default_str();
+      ->capture_default_str()
+      ->check(CLI::Range(0, 65535));
+  cmd->add_option("--max-rooms", settings->maxRooms, "Rooms open at once")
+      ->capture_default_str()
+      ->check(Positive());
   cmd->add_option("--max-clients", settings->maxClientsPerRoom, "Clients per room")
-      ->capture_default_str();
+      ->capture_default_str()
+      ->check(Positive());
   cmd->add_option("--log-level", settings->logLevel, "debug, info or error")->capture_default_str();
   cmd->add_option("--app-key", settings->appKeys,
                   "Application key a client must present (repeat for several; none: any)");
   cmd->add_option("--step-ms", settings->stepMs,
                   "Shortest time between two server steps, in milliseconds")
-      ->capture_default_str();
+      ->capture_default_str()
+      ->check(NotNegative());
   cmd->add_option("--pace-ms", settings->paceMs,
                   "Longest a client's packets wait for its next datagram, to share one; 0: never "
                   "wait")
-      ->capture_default_str();
+      ->capture_default_str()
+      ->check(NotNegative());
   cmd->add_option("--peer-timeout", settings->peerTimeout,
                   "Seconds of silence after which a client is dropped")
-      ->capture_default_str();
+      ->capture_default_str()
+      ->check(Positive());
   cmd->add_option("--empty-room-lifetime", settings->emptyRoomLifetime,
                   "Seconds an empty room keeps its objects")
-      ->capture_default_str();
+      ->capture_default_str()
+      ->check(NotNegative());
   cmd->add_option("--max-objects", settings->limits.objects,
                   "Networked objects a room holds, scene objects included")
-      ->capture_default_str();
+      ->capture_default_str()
+      ->check(Positive());
   cmd->add_option("--max-object-bytes", settings->limits.objectBytes,
                   "Bytes of state one object may hold")
-      ->capture_default_str();
+      ->capture_default_str()
+      ->check(Positive());
   cmd->add_option("--max-client-bytes", settings->limits.clientBytes,
                   "Bytes of state the objects one client owns may hold")
-      ->capture_default_str();
+      ->capture_default_str()
+      ->check(Positive());
   cmd->add_option("--max-room-bytes", settings->limits.roomBytes,
                   "Bytes of state one room may hold (all of it goes to every joiner)")
-      ->capture_default_str();
+      ->capture_default_str()
+      ->check(Positive());
   cmd->add_option("--client-bytes-per-second", settings->clientBytesPerSecond,
                   "Bytes a client may send a second (twice that in a burst); more drops it. 0: "
                   "no limit")
-      ->capture_default_str();
+      ->capture_default_str()
+      ->check(NotNegative());
   cmd->add_option("--rooms-per-address", settings->roomsPerAddress,
                   "Rooms the clients of one address may have opened at once; 0: no limit")
-      ->capture_default_str();
+      ->capture_default_str()
+      ->check(NotNegative());
   cmd->add_option("--idle-alone-seconds", settings->idleAloneSeconds,
                   "Seconds a client alone in its room may send nothing before it is dropped; 0: "
                   "never")
-      ->capture_default_str();
+      ->capture_default_str()
+      ->check(NotNegative());
   cmd->callback([settings] {
     int rc = RunRoomServer(*settings);
     if (rc != 0) throw CLI::RuntimeError(rc);

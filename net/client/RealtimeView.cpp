@@ -184,7 +184,6 @@ void RealtimeView::WriteDeltas(StreamContext& context, std::vector<std::uint8_t>
 }
 
 void RealtimeView::Detach() {
-  RoomClient* client = client_.get();
   for (std::size_t k = 0; k < models_.size(); ++k) {
     if (k < components_.size()) {
       if (RealtimeComponentBase* c = components_[k].get()) {
@@ -192,7 +191,7 @@ void RealtimeView::Detach() {
       }
     }
     models_[k]->SetObserver(nullptr);
-    if (client != nullptr) client->dispatcher().Unregister(models_[k].get());
+    models_[k]->LeaveStreamEvents();
   }
   models_.clear();
   components_.clear();

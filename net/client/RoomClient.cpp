@@ -28,12 +28,13 @@ float RoomClient::ping() const {
   return ping_.rttMs();
 }
 
-int RoomClient::AddConnectedToRoomHandler(ConnectedToRoomHandler handler, const Object* owner) {
-  return connectedToRoom_.Add(std::move(handler), owner);
+ListenerHandle RoomClient::AddConnectedToRoomHandler(ConnectedToRoomHandler handler,
+                                                     const Object* owner) {
+  return connectedToRoom_.AddListener(std::move(handler), owner);
 }
 
-void RoomClient::RemoveConnectedToRoomHandler(int token) {
-  connectedToRoom_.Remove(token);
+void RoomClient::RemoveConnectedToRoomHandler(ListenerHandle handle) {
+  connectedToRoom_.RemoveListener(handle);
 }
 
 void RoomClient::ResetSession() {
@@ -125,7 +126,7 @@ void RoomClient::OnFrame() {
     }
     if (joinedToAnnounce_) {
       joinedToAnnounce_ = false;
-      connectedToRoom_.Raise(*this, *room_);
+      connectedToRoom_.Invoke(*this, *room_);
     }
   }
   if (state_ == State::Connected) {
@@ -205,12 +206,12 @@ bool RoomClient::HandleMessage(MessageType type, Bytes body, std::string& error)
                                    [&](net::Spawn& m) { objects_.SpawnRemote(m.object); });
     case MessageType::RemoteDeltas:
       return DecodeAnd<RemoteDeltas>(body, error, [&](RemoteDeltas& m) {
-        StreamContext context{&dispatcher(), false, true, m.updateId};
+        auto context = StreamContext::ReliableDelta(&dispatcher(), m.updateId);
         objects_.ApplyDeltas(m.deltas, context);
       });
     case MessageType::Echo:
       return DecodeAnd<Echo>(body, error, [&](Echo& m) {
-        StreamContext context{&dispatcher(), false, true, m.updateId};
+        auto context = StreamContext::ReliableDelta(&dispatcher(), m.updateId);
         objects_.ApplyDeltas(m.deltas, context);
         dispatcher().Dispatch(m.updateId);
       });
@@ -307,7 +308,7 @@ void RoomClient::SendTransform(ObjectId id, std::uint32_t key, std::uint32_t seq
 void RoomClient::SendDeltas() {
   if (dirtyViews_.empty()) return;
   std::uint32_t updateId = nextUpdateId_;
-  StreamContext context{&dispatcher(), false, true, updateId};
+  auto context = StreamContext::ReliableDelta(&dispatcher(), updateId);
   deltaBytes_.clear();
   struct Placed {
     ObjectId objectId;
@@ -415,7 +416,7 @@ GameObject* RoomClient::SpawnObject(const std::string& templateName,
   r.owner = owner;
   r.flags = flags;
   r.pose = Pose{object->transform().localPosition(), object->transform().localRotation()};
-  StreamContext full{&dispatcher(), true, true, 0};
+  auto full = StreamContext::FullModel(&dispatcher());
   std::vector<std::vector<std::uint8_t>> payloads(view->modelCount());
   for (std::uint32_t k = 0; k < view->modelCount(); ++k) {
     RealtimeModel* m = view->model(k);

@@ -25,9 +25,9 @@
 #include <vector>
 
 #include "engine/Component.h"
+#include "engine/Event.h"
 #include "engine/Math.h"
 #include "net/client/ClientObjects.h"
-#include "net/client/Event.h"
 #include "net/client/PingTracker.h"
 #include "net/client/Room.h"
 #include "net/client/StreamEventDispatcher.h"
@@ -100,8 +100,9 @@ class RoomClient final : public Component {
 
   // Handlers run once the room's state has been taken in. With an owner component, a handler
   // stops when that component is destroyed.
-  int AddConnectedToRoomHandler(ConnectedToRoomHandler handler, const Object* owner = nullptr);
-  void RemoveConnectedToRoomHandler(int token);
+  ListenerHandle AddConnectedToRoomHandler(ConnectedToRoomHandler handler,
+                                           const Object* owner = nullptr);
+  void RemoveConnectedToRoomHandler(ListenerHandle handle);
 
   // Spawns a networked object from a template, here and on every client of the room. Its view is
   // configured before the object's creation hooks run. Null (and logged) when not in a room or
