@@ -48,7 +48,7 @@ struct RoomServerSettings {
   double emptyRoomLifetime = 0;
   // Against hostile clients; the defaults are far above what a match uses.
   net::RoomLimits limits;
-  std::size_t clientBytesPerSecond = 256 << 10;
+  std::size_t clientBytesPerSecond = 64 << 10;
   std::size_t roomsPerAddress = 16;
   double idleAloneSeconds = 120;
 };
@@ -289,7 +289,7 @@ void AddRoomServerCommand(CLI::App& app) {
       ->capture_default_str()
       ->check(Positive());
   cmd->add_option("--client-bytes-per-second", settings->clientBytesPerSecond,
-                  "Bytes a client may send a second (twice that in a burst); more drops it. 0: "
+                  "Bytes a client may send a second (a second's worth at once); more drops it. 0: "
                   "no limit")
       ->capture_default_str()
       ->check(NotNegative());

@@ -58,7 +58,7 @@ void RoomServer::Step(double now) {
     switch (e.kind) {
       case TransportEvent::Kind::Connected: {
         Connection fresh{e.connection, now, nullptr, kNoClient, e.address, 0, now};
-        fresh.allowance = 2.0 * static_cast<double>(options_.clientBytesPerSecond);
+        fresh.allowance = static_cast<double>(options_.clientBytesPerSecond);
         auto it = Place(e.connection);
         if (it != connections_.end() && it->id == e.connection) {
           *it = fresh;
@@ -121,7 +121,7 @@ void RoomServer::OnReceived(Connection& c, Channel, const std::vector<std::uint8
 bool RoomServer::Spend(Connection& c, std::size_t bytes) {
   if (options_.clientBytesPerSecond == 0) return true;
   const double rate = static_cast<double>(options_.clientBytesPerSecond);
-  c.allowance = std::min(2 * rate, c.allowance + rate * std::max(0.0, now_ - c.allowanceAt));
+  c.allowance = std::min(rate, c.allowance + rate * std::max(0.0, now_ - c.allowanceAt));
   c.allowanceAt = now_;
   if (static_cast<double>(bytes) > c.allowance) return false;
   c.allowance -= static_cast<double>(bytes);

@@ -46,9 +46,11 @@ struct RoomServerOptions {
   double paceSeconds = 0;
   // What one room may hold.
   RoomLimits limits;
-  // Bytes a client may send a second, with twice that as a burst; one sending more is dropped,
-  // so those it would flood keep up. 0: no limit.
-  std::size_t clientBytesPerSecond = 256 << 10;
+  // Bytes a client may send a second, a second's worth at once at most; one sending more is
+  // dropped, so those it would flood keep up. What it may send in a burst is relayed to each
+  // member within about one acknowledgement window, so the members' echoes hardly wait. A
+  // player's ticks take a few KB a second. 0: no limit.
+  std::size_t clientBytesPerSecond = 64 << 10;
   // Rooms that connections from one address may have opened and still open; a Hello that would
   // open one more is refused. 0: no limit.
   std::size_t roomsPerAddress = 0;

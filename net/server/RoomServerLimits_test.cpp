@@ -35,15 +35,8 @@ Packet Text(std::uint32_t id, std::size_t n, std::uint8_t fill = 'x') {
   return p;
 }
 
-Spawn SpawnWith(ClientId creator, std::uint32_t serial, const Packet& model,
-                std::uint8_t flags = 0) {
-  Spawn s;
-  s.object.objectId = SpawnedObjectId(creator, serial);
-  s.object.templateName = "Probe";
-  s.object.owner = creator;
-  s.object.flags = flags;
-  s.object.models = {{0, model}};
-  return s;
+Spawn SpawnWith(ClientId creator, std::uint32_t serial, const Packet& model) {
+  return testing::ProbeSpawn(creator, serial, creator, model);
 }
 
 class RoomLimitsTest : public ::testing::Test {
@@ -227,7 +220,9 @@ TEST_F(RoomLimitsTest, EveryRoomStaysJoinable) {
 
 // What a room client makes of a join in parts: every object of the room.
 TEST(RoomJoinInParts, ARoomClientSeesTheWholeState) {
-  testing::RoomTestWorld world;
+  RoomServerOptions options;
+  options.clientBytesPerSecond = 0;
+  testing::RoomTestWorld world(options);
   RawClient spawner(world.hub(), world.now());
   spawner.Send(Hello{kProtocolVersion, world.appKey, "40"});
   world.PumpUntil([&] {
@@ -239,6 +234,7 @@ TEST(RoomJoinInParts, ARoomClientSeesTheWholeState) {
   const Packet model = Text(5, 2000);
   for (std::uint32_t i = 1; i <= 100; ++i) spawner.Send(SpawnWith(id, i, model));
   world.Pump(0.2);
+  ASSERT_NE(world.server().FindRoom("40"), nullptr);
   ASSERT_EQ(world.server().FindRoom("40")->objectCount(), 100u);
   testing::Player& joiner = world.Join();
   world.Pump(0.2);
@@ -277,7 +273,7 @@ TEST_F(RoomLimitsTest, AFlooderIsDroppedNotTheMembersItFloods) {
   for (const RemoteDeltas& r : other.All<RemoteDeltas>()) {
     if (r.sender == IdOf(flooder)) flooded += r.deltas.size() * chunk.size();
   }
-  EXPECT_LE(flooded, 3 * 20000u);
+  EXPECT_LE(flooded, 2 * 20000u);
   EXPECT_EQ(other.All<RemoteDeltas>().size() - flooded / chunk.size(), 300u);
 }
 

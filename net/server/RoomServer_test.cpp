@@ -58,13 +58,7 @@ class RoomServerTest : public ::testing::Test {
 const Packet kIntProperty = {0x09, 0x05};
 
 Spawn SpawnOf(ClientId creator, std::uint32_t serial, ClientId owner, std::uint8_t flags = 0) {
-  Spawn s;
-  s.object.objectId = SpawnedObjectId(creator, serial);
-  s.object.templateName = "Probe";
-  s.object.owner = owner;
-  s.object.flags = flags;
-  s.object.models = {{0, kIntProperty}};
-  return s;
+  return testing::ProbeSpawn(creator, serial, owner, kIntProperty, flags);
 }
 
 TEST_F(RoomServerTest, HandshakesThatAreRefused) {

@@ -14,6 +14,18 @@
 
 namespace arena::net::testing {
 
+// A spawn of a "Probe" in `creator`'s id range, with `model` as its model 0.
+inline Spawn ProbeSpawn(ClientId creator, std::uint32_t serial, ClientId owner, Bytes model,
+                        std::uint8_t flags = 0) {
+  Spawn s;
+  s.object.objectId = SpawnedObjectId(creator, serial);
+  s.object.templateName = "Probe";
+  s.object.owner = owner;
+  s.object.flags = flags;
+  s.object.models = {{0, model}};
+  return s;
+}
+
 struct RawClient {
   using Packet = std::vector<std::uint8_t>;
 
