@@ -4,10 +4,8 @@
 
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
+#include "net/client/OfflineConnector.h"
 #include "net/client/RealtimeView.h"
-#include "net/link/LoopbackHub.h"
-#include "net/link/LoopbackTransport.h"
-#include "net/server/RoomServer.h"
 #include "net/wire/PropertyStream.h"
 
 namespace arena::net {
@@ -50,9 +48,6 @@ void RoomClient::ResetSession() {
   reliableOut_.clear();
   transformsOut_.clear();
   transport_.reset();
-  offlineServer_.reset();
-  offlineListener_.reset();
-  offlineHub_.reset();
   closeReason_.clear();
 }
 
@@ -65,10 +60,8 @@ void RoomClient::Connect(const std::string& roomName, ConnectOptions options) {
   std::string error;
   state_ = State::Connecting;
   if (offline_) {
-    offlineHub_ = std::make_unique<LoopbackHub>("offline");
-    offlineListener_ = offlineHub_->Listen(now);
-    offlineServer_ = std::make_unique<RoomServer>(*offlineListener_, engine().log());
-    transport_ = offlineHub_->ConnectClient(now, connection_, error);
+    OfflineConnector offline(engine().log());
+    transport_ = offline.Connect(roomName, now, connection_, error);
   } else if (settings_.serverAddress.empty()) {
     error = "the application settings \"" + settings_.name + "\" name no server address";
   } else if (connector_ == nullptr) {
@@ -112,7 +105,6 @@ void RoomClient::OnDestroy() {
 
 void RoomClient::OnFrame() {
   double now = engine().time();
-  if (offlineServer_) offlineServer_->Step(now);
   if (transport_) {
     transport_->Step(now);
     TransportEvent e;
