@@ -87,11 +87,14 @@ class RawClient {
   std::unique_ptr<EnetClientTransport> transport_;
 };
 
-// A connect that is never answered: the handshake stays half open on the server.
+// A connect that is never answered: the handshake stays half open on the server. It comes from
+// 127.0.0.2, an address of its own, as a flood from elsewhere on the network would.
 class HalfOpen {
  public:
   explicit HalfOpen(const UdpAddress& server) {
-    host_ = enet_host_create(nullptr, 1, 3, 0, 0);
+    ENetAddress from{};
+    enet_address_set_host(&from, "127.0.0.2");
+    host_ = enet_host_create(&from, 1, 3, 0, 0);
     if (host_ == nullptr) return;
     ENetAddress to{};
     enet_address_set_host(&to, server.host.c_str());
@@ -173,8 +176,6 @@ TEST(HostileClients, HonestPlayersStayWhileAnAttackerFloodsSpamsAndHalfOpens) {
   const double rssQuiet = RssMegabytes(server.pid());
 
   // The attack, for about three seconds.
-  std::vector<std::unique_ptr<HalfOpen>> halfOpen;
-  for (int i = 0; i < 300; ++i) halfOpen.push_back(std::make_unique<HalfOpen>(udp));
   RawClient flooder(udp, "honest1");
   std::vector<std::unique_ptr<RawClient>> hoarders;
   for (int i = 0; i < 4; ++i)
@@ -188,6 +189,10 @@ TEST(HostileClients, HonestPlayersStayWhileAnAttackerFloodsSpamsAndHalfOpens) {
   std::vector<std::unique_ptr<RawClient>> spam;
   for (int i = 0; i < 40; ++i)
     spam.push_back(std::make_unique<RawClient>(udp, "spam" + std::to_string(i)));
+  std::vector<std::unique_ptr<HalfOpen>> halfOpen;
+  for (int i = 0; i < 300; ++i) halfOpen.push_back(std::make_unique<HalfOpen>(udp));
+  // A newcomer arriving in the middle of it all still gets in.
+  RawClient newcomer(udp, "honest1");
 
   Packet floodModel;
   const std::string flood = Text(8000);
@@ -213,6 +218,7 @@ TEST(HostileClients, HonestPlayersStayWhileAnAttackerFloodsSpamsAndHalfOpens) {
     }
     for (auto& c : spam) c->Pump();
     for (auto& c : hoarders) c->Pump();
+    newcomer.Pump();
     // Each hoarder grows one object by 60 KB a second, within its send budget: the object's
     // limit refuses all but the first.
     if (Clock::now() >= nextHoard) {
@@ -235,6 +241,7 @@ TEST(HostileClients, HonestPlayersStayWhileAnAttackerFloodsSpamsAndHalfOpens) {
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
 
+  EXPECT_TRUE(newcomer.joined) << server.err();
   EXPECT_TRUE(flooder.closed);
   ASSERT_FALSE(flooder.errors.empty()) << server.err();
   EXPECT_EQ(flooder.errors.back().code, ErrorCode::OverLimit) << flooder.errors.back().reason;

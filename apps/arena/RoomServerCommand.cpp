@@ -13,12 +13,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <map>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "apps/arena/Checks.h"
@@ -51,6 +51,8 @@ struct RoomServerSettings {
   std::size_t clientBytesPerSecond = 64 << 10;
   std::size_t roomsPerAddress = 16;
   double idleAloneSeconds = 120;
+  double handshakeTimeout = 3;
+  std::size_t connectionsPerAddress = 64;
 };
 
 // The link's budget for what a client has not acknowledged must hold a whole join of the largest
@@ -156,6 +158,11 @@ int RunRoomServer(const RoomServerSettings& s) {
   transportOptions.joinPackets = true;
   transportOptions.sendBudgetBytes =
       std::max(transportOptions.sendBudgetBytes, 2 * s.limits.roomBytes + (1u << 20));
+  transportOptions.handshakeTimeoutSeconds = s.handshakeTimeout;
+  transportOptions.maxConnectionsPerAddress = s.connectionsPerAddress;
+  // A burst from every client at once fits in the kernel's buffer (as far as it allows).
+  transportOptions.socketBufferBytes =
+      std::clamp<std::size_t>(clients * 4096, 256u << 10, 16u << 20);
   transportOptions.log = &log;
   std::string error;
   auto transport = net::EnetServerTransport::Listen(transportOptions, error);
@@ -178,6 +185,11 @@ int RunRoomServer(const RoomServerSettings& s) {
   serverOptions.paceSeconds = s.paceMs / 1000.0;
   auto server = std::make_unique<net::RoomServer>(*transport, log, serverOptions);
 
+  if (transport->socketBufferBytes() < transportOptions.socketBufferBytes) {
+    log.Info("the socket's receive buffer is " + std::to_string(transport->socketBufferBytes()) +
+             " bytes, less than the " + std::to_string(transportOptions.socketBufferBytes) +
+             " asked for; raise net.core.rmem_max for full load");
+  }
   std::string address = net::FormatUdpAddress({s.host, transport->port()});
   // Tests and scripts read the bound port from this line.
   std::printf("room-server listening on %s (at most %zu rooms of %zu clients)\n", address.c_str(),
@@ -192,25 +204,41 @@ int RunRoomServer(const RoomServerSettings& s) {
   constexpr double kIdleStep = 0.05;
 
   int stopSignal = 0;
-  while (stopSignal == 0) {
-    double stepAt = now();
-    server->Step(stepAt);
-    transport->Flush();
-
+  // Waits on the socket and the signals for up to `seconds`; false on a signal or an error.
+  auto wait = [&](double seconds, bool& readable) {
     pollfd fds[2] = {{transport->socketHandle(), POLLIN, 0}, {signals.fd(), POLLIN, 0}};
-    timespec idle{0, static_cast<long>(kIdleStep * 1e9)};
-    if (ppoll(fds, 2, &idle, nullptr) < 0 && errno != EINTR) {
+    seconds = std::max(0.0, seconds);
+    timespec ts{static_cast<time_t>(seconds),
+                static_cast<long>((seconds - std::floor(seconds)) * 1e9)};
+    if (ppoll(fds, 2, &ts, nullptr) < 0 && errno != EINTR) {
       log.Error(std::string("waiting on the socket failed: ") + std::strerror(errno));
-      break;
+      return false;
     }
     if (fds[1].revents & POLLIN) {
       stopSignal = signals.Take();
-      break;
+      return false;
     }
-    // Datagrams that arrive within one step interval share a step and its fixed costs; what
-    // each client gets is batched by the core's pacing.
-    double wait = stepAt + stepInterval - now();
-    if (wait > 0) std::this_thread::sleep_for(std::chrono::duration<double>(wait));
+    readable = (fds[0].revents & POLLIN) != 0;
+    return true;
+  };
+
+  bool running = true;
+  while (running) {
+    const double stepAt = now();
+    server->Step(stepAt);
+    transport->Flush();
+    bool readable = false;
+    if (!(running = wait(kIdleStep, readable))) break;
+    // Datagrams that arrive within one step interval share a step and its fixed costs; until
+    // then the transport takes them off the socket as they come, so a burst waits in its queue
+    // rather than in a kernel buffer that could overflow.
+    while (readable && running) {
+      const double left = stepAt + stepInterval - now();
+      if (left <= 0) break;
+      transport->Step(now());
+      readable = false;
+      running = wait(left, readable);
+    }
   }
 
   const char* why = stopSignal == SIGTERM  ? "SIGTERM"
@@ -300,6 +328,14 @@ void AddRoomServerCommand(CLI::App& app) {
   cmd->add_option("--idle-alone-seconds", settings->idleAloneSeconds,
                   "Seconds a client alone in its room may send nothing before it is dropped; 0: "
                   "never")
+      ->capture_default_str()
+      ->check(NotNegative());
+  cmd->add_option("--handshake-timeout", settings->handshakeTimeout,
+                  "Seconds a connect may take to become a connection before it is forgotten")
+      ->capture_default_str()
+      ->check(Positive());
+  cmd->add_option("--connections-per-address", settings->connectionsPerAddress,
+                  "Connections (and connects under way) one address may hold; 0: no limit")
       ->capture_default_str()
       ->check(NotNegative());
   cmd->callback([settings] {

@@ -554,3 +554,61 @@ TEST(EnetConnector, OpensUdpAddressesAndHandsOthersOn) {
 
 }  // namespace
 }  // namespace arena::net
+
+namespace arena::net {
+namespace {
+
+// What a link held for a client that went (here timed out) is given back when it goes, not when
+// its peer slot is next used.
+TEST_F(EnetLink, ADepartedClientsLinkHoldsNothing) {
+  EnetServerTransport& server = Listen({.timeoutSeconds = 0.5});
+  Connect({.timeoutSeconds = 0.5});
+  ASSERT_TRUE(ConnectAll());
+  std::unique_ptr<EnetClientTransport> silent(clients_[0].release());  // acknowledges nothing
+  const std::vector<std::uint8_t> state(100 * 1024, 5);
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(server.Send(connections_[0], Channel::Reliable, state));
+  Pump();
+  EXPECT_GE(server.linkBytes(), 3 * state.size());
+  silent->Abandon();
+  ASSERT_TRUE(PumpUntil([&] { return serverEvents_.Has(TransportEvent::Kind::Disconnected); }));
+  EXPECT_EQ(server.linkBytes(), 0u);
+}
+
+// A connect that is never completed is forgotten after the handshake timeout, and one address
+// holds no more peers than its cap: connects past it go unanswered until one of its own leaves.
+TEST_F(EnetLink, HalfOpenHandshakesExpireAndConnectsPerAddressAreCapped) {
+  EnetServerTransport& server =
+      Listen({.handshakeTimeoutSeconds = 0.3, .maxConnectionsPerAddress = 2});
+  ASSERT_NE(ConnectRaw(0x41524E31), nullptr);
+  enet_host_flush(raw_);  // the connect goes out; nothing will answer the server's reply
+  ASSERT_TRUE(PumpUntil([&] { return server.peersInUse() == 1; }));
+  ASSERT_TRUE(PumpUntil([&] { return server.peersInUse() == 0; }));
+  EXPECT_EQ(server.connectionCount(), 0u);
+
+  Connect({.timeoutSeconds = 1});
+  Connect({.timeoutSeconds = 1});
+  ASSERT_TRUE(ConnectAll());
+  Connect({.timeoutSeconds = 1});
+  ASSERT_TRUE(PumpUntil([&] { return clientEvents_[2].Has(TransportEvent::Kind::Disconnected); }));
+  EXPECT_NE(clientEvents_[2].Last(TransportEvent::Kind::Disconnected)->reason.find("no answer"),
+            std::string::npos);
+  EXPECT_EQ(server.connectionCount(), 2u);
+
+  clients_[0].reset();
+  ASSERT_TRUE(PumpUntil([&] { return server.connectionCount() == 1 && server.peersInUse() == 1; }));
+  EnetClientTransport& later = Connect({.timeoutSeconds = 1});
+  ASSERT_TRUE(PumpUntil([&] { return later.connected(); }));
+}
+
+// The socket's buffers are sized as asked, as far as the kernel allows.
+TEST_F(EnetLink, SocketBuffersAreSizedForTheLoad) {
+  EnetServerTransport& small = Listen({.socketBufferBytes = 64 << 10});
+  const std::size_t granted = small.socketBufferBytes();
+  server_.reset();
+  EnetServerTransport& large = Listen({.socketBufferBytes = 4 << 20});
+  EXPECT_GT(large.socketBufferBytes(), granted);
+  EXPECT_GE(granted, 64u << 10);
+}
+
+}  // namespace
+}  // namespace arena::net

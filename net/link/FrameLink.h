@@ -106,6 +106,8 @@ class FrameLink {
   bool idle() const { return segments_.empty() && unreliable_.empty() && !ackOwed_; }
   // Bytes of reliable packets not yet acknowledged plus unreliable ones not yet sent.
   std::size_t queuedBytes() const { return reliableBytes_ + unreliableBytes_; }
+  // Everything the link holds for either direction: queued, held past a gap, half assembled.
+  std::size_t heldBytes() const { return queuedBytes() + aheadBytes_ + assembly_.size(); }
   // Smoothed round trip in seconds; 0 before the first measurement.
   double roundTripSeconds() const { return haveRtt_ ? srtt_ : 0; }
   // Totals since the link was made.
