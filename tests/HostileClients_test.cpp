@@ -28,6 +28,8 @@ namespace arena::net {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using scenario::ArenaBin;
+using scenario::Child;
 using Packet = std::vector<std::uint8_t>;
 
 const char* kAppKey = "arena-key";
