@@ -50,7 +50,7 @@ struct RoomServerSettings {
   net::RoomLimits limits;
   std::size_t clientBytesPerSecond = 64 << 10;
   std::size_t roomsPerAddress = 16;
-  double idleAloneSeconds = 120;
+  double idleAloneSeconds = 300;
   double handshakeTimeout = 3;
   std::size_t connectionsPerAddress = 64;
 };
