@@ -18,12 +18,14 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "net/link/FrameLink.h"
+#include "net/link/RefusalLog.h"
 #include "net/link/Transport.h"
 
 struct _ENetHost;
@@ -166,6 +168,8 @@ class EnetServerTransport final : public Transport {
   FrameBatch frames_;           // reused by every Build
   double lastSweep_ = -1;       // link clock of the last sweep over pending_
   double lastHandshakeSweep_ = 0;
+  // Lines about connections dropped or turned away, a few per address; empty without a log.
+  std::optional<RefusalLog> refusals_;
   bool unsent_ = false;  // ENet holds commands a Flush would send
   double now_ = 0;
   std::size_t open_ = 0;
