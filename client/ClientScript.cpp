@@ -164,7 +164,8 @@ std::string DrawnToJson(const Client& client) {
                      {"text", d.text},
                      {"color", {d.color.r, d.color.g, d.color.b, d.color.a}}});
   }
-  return items.dump(1) + "\n";
+  // A scene text need not be valid UTF-8; the dump replaces what is not rather than failing.
+  return items.dump(1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
 }
 
 }  // namespace arena
