@@ -131,7 +131,7 @@ MatchSummary RunMatch(const MatchRunOptions& o) {
   if (o.players < 1 || o.players > 6) throw std::invalid_argument("--players must be 1 to 6");
   if (o.rooms < 1 || o.rooms > 1000) throw std::invalid_argument("--rooms must be 1 to 1000");
   const bool local = o.server.empty();
-  const bool realtime = o.realtime || !local;
+  const bool realtime = o.realtime;
 
   // The room service: in process on the loopback, or the given server over UDP.
   std::unique_ptr<net::LoopbackHub> hub;

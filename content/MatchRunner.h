@@ -18,7 +18,7 @@ struct MatchRunOptions {
   std::uint64_t seed = 1;
   int players = 6;  // a room, 1..6
   int rooms = 1;    // rooms side by side against one server, numbered from 1
-  // Paces the loop to the wall clock; always on with a server elsewhere.
+  // Paces the loop to the wall clock.
   bool realtime = false;
   // "udp:HOST:PORT" of a running `arena room-server`; empty runs one in process on the loopback.
   std::string server;
