@@ -31,7 +31,6 @@
 namespace arena {
 namespace {
 
-constexpr float kFrame = 1.0f / 60.0f;
 constexpr const char* kNames[] = {"Ayla", "Bram", "Cato", "Dara", "Eino", "Fenn"};
 
 // Counts the physics steps of its engine, for the summary.
@@ -130,6 +129,11 @@ std::string RoomBoardState(const services::ServicesSettings& services, int room)
 MatchSummary RunMatch(const MatchRunOptions& o) {
   if (o.players < 1 || o.players > 6) throw std::invalid_argument("--players must be 1 to 6");
   if (o.rooms < 1 || o.rooms > 1000) throw std::invalid_argument("--rooms must be 1 to 1000");
+  if (o.frameRate < 10 || o.frameRate > 240) throw std::invalid_argument("--fps must be 10 to 240");
+  const float kFrame = 1.0f / static_cast<float>(o.frameRate);
+  // The end and the progress are looked at ten times a second, not every frame.
+  const int checkEvery = std::max(1, o.frameRate / 10);
+  std::uint64_t tick = 0;
   const bool local = o.server.empty();
   const bool realtime = o.realtime;
 
@@ -218,6 +222,10 @@ MatchSummary RunMatch(const MatchRunOptions& o) {
       s.engine->Frame(kFrame);
     }
 
+    if (++tick % static_cast<std::uint64_t>(checkEvery) != 0) {
+      if (realtime) std::this_thread::sleep_until(wallStart + std::chrono::duration<double>(now));
+      continue;
+    }
     bool allDone = true;
     for (int r = 1; r <= o.rooms; ++r) {
       const auto ri = static_cast<std::size_t>(r - 1);

@@ -30,6 +30,8 @@ struct MatchRunOptions {
   // Stops a match that never ends, in game seconds from the start.
   double maxGameSeconds = 480;
   int lobbyCountdown = 45;
+  // Frames a second of game time each player's engine runs (physics steps stay at 60 a second).
+  int frameRate = 60;
   // A line every 10 s of game time once a match runs; null prints nothing.
   std::function<void(const std::string&)> progress;
 };

@@ -31,6 +31,7 @@ struct MatchSettings {
   int rooms = 1;
   bool json = false;
   bool toTimeOut = false;
+  int fps = 60;
 };
 
 // "udp:HOST:PORT" with a port of 1..65535.
@@ -132,6 +133,7 @@ int Run(const MatchSettings& s) {
   o.realtime = s.realtime;
   o.server = s.server;
   o.playToTimeOut = s.toTimeOut;
+  o.frameRate = s.fps;
   try {
     o.heroes = LoadMatchHeroTable(MatchHeroTablePath(), kHeroCount);
     o.services = ServicesContentSettings::Load().services;
@@ -224,6 +226,8 @@ void AddMatchCommand(CLI::App& app) {
       ->check(CLI::Range(1, 1000));
   cmd->add_flag("--json", s->json, "Print a machine-readable summary");
   cmd->add_flag("--to-time-out", s->toTimeOut, "Play on after a win until the clock runs out");
+  cmd->add_option("--fps", s->fps, "Frames a second of each player's engine")
+      ->check(CLI::Range(10, 240));
   cmd->callback([s] {
     const int rc = Run(*s);
     if (rc != 0) throw CLI::RuntimeError(rc);
