@@ -324,6 +324,7 @@ MatchSummary RunMatch(const MatchRunOptions& o) {
       if (MatchClock* clock = InMatchScene(e) ? ClockOf(e) : nullptr) {
         if (!firstSeen) {
           firstSeen = true;
+          rs.played = true;
           rs.redScore = clock->lastRedScore;
           rs.blueScore = clock->lastBlueScore;
           rs.clockLeft = clock->timeLeft;

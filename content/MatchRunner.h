@@ -56,6 +56,7 @@ struct RoomSummary {
   std::string winner;       // "Red", "Blue" or "" (a time-out)
   float clockLeft = 0;      // seconds left on the first player's clock
   bool scoresAgree = true;  // every player of the room shows the same scores
+  bool played = false;      // some player stayed in the match scene and saw its clock
   std::string boardBefore, boardDuring, boardAfter;  // "free", "running" or "none"
 };
 

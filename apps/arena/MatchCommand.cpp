@@ -61,6 +61,10 @@ void PrintTable(const MatchSummary& m, int rooms) {
   }
   std::printf("\n");
   for (const RoomSummary& r : m.rooms) {
+    if (!r.played) {
+      std::printf("room %d: no match; every player left the match scene\n", r.room);
+      continue;
+    }
     std::string outcome = r.winner.empty() ? "time out" : "won by " + r.winner;
     std::printf("room %d: Red %d, Blue %d, %s, %.1f s left on the clock%s\n", r.room, r.redScore,
                 r.blueScore, outcome.c_str(), static_cast<double>(r.clockLeft),
