@@ -18,7 +18,9 @@
 #include "engine/TextLabel.h"
 #include "engine/Web.h"
 #include "match/Autopilot.h"
+#include "match/GameManager.h"
 #include "match/MatchClock.h"
+#include "match/ObjectiveProgress.h"
 #include "match/PlayerCount.h"
 #include "match/PlayerHealth.h"
 #include "match/TeamMember.h"
@@ -210,7 +212,8 @@ MatchSummary RunMatch(const MatchRunOptions& o) {
   std::vector<bool> duringChecked(static_cast<std::size_t>(o.rooms), false);
   std::vector<double> nextProgress(static_cast<std::size_t>(o.rooms), -1);
   double now = 0;
-  while (now < o.maxGameSeconds) {
+  // One frame of the whole world: the server's step, then every player's frame.
+  auto step = [&](bool drive) {
     now += kFrame;
     if (server) {
       const double cpu = ThreadCpuSeconds();
@@ -218,14 +221,15 @@ MatchSummary RunMatch(const MatchRunOptions& o) {
       summary.serverCpuSeconds += ThreadCpuSeconds() - cpu;
     }
     for (Seat& s : seats) {
-      if (InMatchScene(*s.engine)) s.pilot->Drive();
+      if (drive && InMatchScene(*s.engine)) s.pilot->Drive();
       s.engine->Frame(kFrame);
     }
+    if (realtime) std::this_thread::sleep_until(wallStart + std::chrono::duration<double>(now));
+  };
+  while (now < o.maxGameSeconds) {
+    step(true);
 
-    if (++tick % static_cast<std::uint64_t>(checkEvery) != 0) {
-      if (realtime) std::this_thread::sleep_until(wallStart + std::chrono::duration<double>(now));
-      continue;
-    }
+    if (++tick % static_cast<std::uint64_t>(checkEvery) != 0) continue;
     bool allDone = true;
     for (int r = 1; r <= o.rooms; ++r) {
       const auto ri = static_cast<std::size_t>(r - 1);
@@ -272,10 +276,9 @@ MatchSummary RunMatch(const MatchRunOptions& o) {
       allDone = allDone && roomDone;
     }
     if (allDone) break;
-    if (realtime) {
-      std::this_thread::sleep_until(wallStart + std::chrono::duration<double>(now));
-    }
   }
+  for (Seat& s : seats) s.pilot->Release();
+  for (const double end = now + o.settleSeconds; now < end;) step(false);
   summary.gameSeconds = now;
   summary.wallSeconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
@@ -318,6 +321,10 @@ MatchSummary RunMatch(const MatchRunOptions& o) {
       p.hitsLanded = landed[i];
       p.scene = e.activeSceneName();
       p.result = InMatchScene(e) ? ResultOf(e) : "";
+      if (GameManager* gm = GameManager::Find(e); gm != nullptr && gm->objective) {
+        p.objectivePhase = gm->objective->phase;
+        p.objectiveProgress = gm->objective->progress;
+      }
       p.frames = e.frameCount();
       p.physicsSteps = s.counter ? s.counter->steps : 0;
       summary.errors += e.log().Count(LogLevel::Error) + e.log().Count(LogLevel::Exception);

@@ -27,6 +27,9 @@ struct MatchRunOptions {
   MatchHeroTable heroes;
   // Keep going after a win until every clock has run out (a full 300 s match).
   bool playToTimeOut = false;
+  // After the end the players' hands come off the controls and the room settles this long, so
+  // what was on its way (a last death token, an echo) has reached everyone before the summary.
+  double settleSeconds = 2;
   // Stops a match that never ends, in game seconds from the start.
   double maxGameSeconds = 480;
   int lobbyCountdown = 45;
@@ -45,6 +48,8 @@ struct PlayerSummary {
   int hitsLanded = 0;
   std::string result;  // what its own screen shows: "VICTORY", "DEFEAT", "TIMES OUT" or ""
   std::string scene;   // the scene it ended in
+  int objectivePhase = 0;  // the phase its objective reached
+  int objectiveProgress = 0;
   std::uint64_t frames = 0;
   std::uint64_t physicsSteps = 0;
 };

@@ -24,6 +24,8 @@ class Autopilot {
 
   // Sets this frame's input from what the engine shows; call before each Engine::Frame.
   void Drive();
+  // Takes its hands off the controls.
+  void Release() { Stop(); }
 
   // What it pressed, for summaries.
   int attacks() const { return attacks_; }

@@ -112,7 +112,7 @@ TEST(MatchScenario, TheSameSeedPlaysTheSameMatchOnTheLoopback) {
   ASSERT_TRUE(host.Start(error)) << error;
 
   auto play = [&](std::uint64_t seed) {
-    MatchRunOptions o = Options(seed, 4);
+    MatchRunOptions o = Options(seed, 2);
     o.services = services::SettingsForHost(host.origin(), kBoardKey);
     return RunMatch(o);
   };

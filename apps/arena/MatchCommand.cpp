@@ -103,6 +103,8 @@ nlohmann::json ToJson(const MatchSummary& m, const MatchSettings& s) {
                             {"hitsLanded", p.hitsLanded},
                             {"result", p.result},
                             {"scene", p.scene},
+                            {"objectivePhase", p.objectivePhase},
+                            {"objectiveProgress", p.objectiveProgress},
                             {"frames", p.frames},
                             {"physicsSteps", p.physicsSteps}});
   }
