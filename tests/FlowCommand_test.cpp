@@ -71,10 +71,13 @@ TEST_F(FlowCommand, PlaysFromAFreshProfileToTheEndOfTraining) {
   EXPECT_EQ(Scenes(run.out),
             (std::vector<std::string>{"Start", "Tutorial", "Start", "Name", "MainMenu", "Shop",
                                       "MainMenu", "Reward", "MainMenu", "RoomBoard", "SampleScene",
-                                      "SampleScene", "SampleScene", "Train", "wl"}))
+                                      "Train", "wl"}))
       << run.out;
   EXPECT_NE(run.out.find("first run: the tutorial is not done"), std::string::npos);
   EXPECT_NE(run.out.find("room 1 tapped on the room board"), std::string::npos);
+  // Alone in the room, the lobby finds a team empty and sends the player to train.
+  EXPECT_NE(run.out.find("no match could start"), std::string::npos);
+  EXPECT_EQ(run.out.find("[error]"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("every bot is down"), std::string::npos);
   for (const char* key : {"daifj", "DefaultName", "\"Pilot\"", "hro", "pusimak1", "WidthUI1",
                           "WidthUIStabilizer", "LengthUI", "HeightUI", "Room"}) {

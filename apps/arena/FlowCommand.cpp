@@ -20,12 +20,15 @@
 #include "content/EconomyData.h"
 #include "content/FrontendAutopilot.h"
 #include "content/FrontendContent.h"
+#include "content/MatchContent.h"
 #include "content/SampleScene.h"
 #include "content/ServicesContent.h"
 #include "engine/Button.h"
 #include "engine/Engine.h"
 #include "engine/PrefStore.h"
+#include "match/Autopilot.h"
 #include "net/link/LoopbackHub.h"
+#include "net/server/RoomServer.h"
 #include "services/host/ServiceHost.h"
 #include "services/host/ServiceStore.h"
 
@@ -107,20 +110,17 @@ bool PlayRoomBoard(Engine& engine) {
   return false;
 }
 
-// In the match scene: picks a team once the team buttons show, then lets the scene's own rules
-// go on (the lobby, or the connection manager's retries and its way out to "Train").
-bool PlayMatchScene(Engine& engine) {
-  if (FindPath(engine, "Canvas/TeamButtons") == nullptr) return false;
-  engine.input().TapButton("Red");
-  return true;
-}
-
 int RunFlow(const FlowSettings& s) {
   std::unique_ptr<ScratchDir> scratch;
   std::string profile = s.profile;
   std::unique_ptr<Engine> engine;
   std::unique_ptr<services::ServiceStore> store;
   std::unique_ptr<services::ServiceHost> host;
+  // The rooms: a room server of this run's own on an in-process network.
+  auto hub = std::make_shared<net::LoopbackHub>("arena-flow", s.seed);
+  std::unique_ptr<net::LoopbackTransport> listener = hub->Listen();
+  Log serverLog;
+  std::unique_ptr<net::RoomServer> server;
   EconomyData data;
   try {
     scratch = std::make_unique<ScratchDir>();
@@ -146,9 +146,10 @@ int RunFlow(const FlowSettings& s) {
         services::SettingsForHost(host->origin(), servicesSettings.services.roomBoardPublicKey);
 
     // The game's content in RegisterContent's order, with the services at the host above and
-    // the rooms on an in-process network of this run's own.
+    // the rooms on the in-process network.
     RoomContentOptions room = DefaultRoomContent();
-    room.connector = std::make_shared<net::LoopbackHub>("arena-flow", s.seed);
+    room.connector = hub;
+    for (net::AppSettings& entry : room.settings.servers) entry.serverAddress = hub->address();
     // Sixteen entries per settings row: enough rows that every room of the board has one.
     std::vector<net::AppSettings> entries = room.settings.servers;
     while (!entries.empty() &&
@@ -156,8 +157,14 @@ int RunFlow(const FlowSettings& s) {
                16 * static_cast<std::size_t>(servicesSettings.roomBoardLength + 1)) {
       room.settings.servers.insert(room.settings.servers.end(), entries.begin(), entries.end());
     }
+    net::RoomServerOptions serverOptions;
+    for (const net::AppSettings& entry : entries) serverOptions.appKeys.push_back(entry.appKey);
+    server = std::make_unique<net::RoomServer>(*listener, serverLog, serverOptions);
+    MatchContentOptions match = DefaultMatchContent();
+    match.services = servicesSettings.services;
     RegisterRoomContent(*engine, room);
     RegisterServicesContent(*engine, servicesSettings);
+    RegisterMatchContent(*engine, room, match);
     RegisterFrontendContent(*engine);
     data = LoadEconomyData();
   } catch (const std::exception& e) {
@@ -170,11 +177,18 @@ int RunFlow(const FlowSettings& s) {
   FrontendAutopilot pilot(*engine, FlowPlan{s.name, s.hero, s.item});
   pilot.SetRoomBoardScene(kRoomBoardScene);
   pilot.SetScenePilot(kRoomBoardScene, PlayRoomBoard);
-  pilot.SetScenePilot(kSampleScene, PlayMatchScene);
+  // In the match scene the match's autopilot plays: it picks a team and fights; the scene's own
+  // rules (the lobby, the connection manager) decide where the player goes next.
+  Autopilot matchPilot(*engine, s.seed);
+  pilot.SetScenePilot(kSampleScene, [&matchPilot](Engine&) {
+    matchPilot.Drive();
+    return false;
+  });
   engine->LoadScene(kFirstScene);
   std::size_t printed = 0;
   while (!pilot.finished() && engine->time() < s.maxSeconds) {
     engine->Frame(s.frameSeconds);
+    server->Step(engine->time());
     pilot.Step();
     // The room board's entries come over HTTP in real time: give each frame a moment there.
     if (engine->activeSceneName() == kRoomBoardScene) {
@@ -186,8 +200,6 @@ int RunFlow(const FlowSettings& s) {
     }
   }
   engine->prefs().Save();
-  host->Stop();
-  serving.join();
 
   std::printf("profile %s:\n", s.profile.empty() ? "(temporary)" : profile.c_str());
   PrefStore& prefs = engine->prefs();
@@ -200,9 +212,16 @@ int RunFlow(const FlowSettings& s) {
       std::printf("  %-28s \"%s\"\n", key.c_str(), text.c_str());
     }
   }
-  if (!pilot.finished()) {
-    std::cerr << "arena flow: stuck in \"" << engine->activeSceneName() << "\" after "
-              << s.maxSeconds << " s of game time\n";
+  bool finished = pilot.finished();
+  std::string stuckIn = engine->activeSceneName();
+  // The player's program closes before the services do, so no kept-alive connection holds
+  // the host's stop.
+  engine.reset();
+  host->Stop();
+  serving.join();
+  if (!finished) {
+    std::cerr << "arena flow: stuck in \"" << stuckIn << "\" after " << s.maxSeconds
+              << " s of game time\n";
     return 1;
   }
   return 0;
