@@ -82,6 +82,11 @@ void FrontendAutopilot::Click(GameObject* button, std::string why) {
   }
 }
 
+void FrontendAutopilot::Restart(std::string why) {
+  engine_.LoadScene(kFirstScene);
+  reason_ = std::move(why);
+}
+
 void FrontendAutopilot::Step() {
   const std::string& active = engine_.activeSceneName();
   // A scene loaded again under the same name (a retry) shows as its first object gone.

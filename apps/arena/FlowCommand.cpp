@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -26,6 +27,7 @@
 #include "engine/Button.h"
 #include "engine/Engine.h"
 #include "engine/PrefStore.h"
+#include "engine/TextLabel.h"
 #include "match/Autopilot.h"
 #include "net/link/LoopbackHub.h"
 #include "net/server/RoomServer.h"
@@ -43,6 +45,7 @@ struct FlowSettings {
   std::string name = "Pilot";
   int hero = 1;
   int item = 1;
+  int opponents = 5;  // autopilot players who join the flow's room
 };
 
 // A scratch folder for the profile of a run without --profile; removed when the run ends.
@@ -121,6 +124,7 @@ int RunFlow(const FlowSettings& s) {
   std::unique_ptr<net::LoopbackTransport> listener = hub->Listen();
   Log serverLog;
   std::unique_ptr<net::RoomServer> server;
+  std::function<void(Engine&)> registerContent;
   EconomyData data;
   try {
     scratch = std::make_unique<ScratchDir>();
@@ -162,10 +166,13 @@ int RunFlow(const FlowSettings& s) {
     server = std::make_unique<net::RoomServer>(*listener, serverLog, serverOptions);
     MatchContentOptions match = DefaultMatchContent();
     match.services = servicesSettings.services;
-    RegisterRoomContent(*engine, room);
-    RegisterServicesContent(*engine, servicesSettings);
-    RegisterMatchContent(*engine, room, match);
-    RegisterFrontendContent(*engine);
+    registerContent = [room, servicesSettings, match](Engine& e) {
+      RegisterRoomContent(e, room);
+      RegisterServicesContent(e, servicesSettings);
+      RegisterMatchContent(e, room, match);
+      RegisterFrontendContent(e);
+    };
+    registerContent(*engine);
     data = LoadEconomyData();
   } catch (const std::exception& e) {
     std::cerr << "arena flow: " << e.what() << "\n";
@@ -180,13 +187,62 @@ int RunFlow(const FlowSettings& s) {
   // In the match scene the match's autopilot plays: it picks a team and fights; the scene's own
   // rules (the lobby, the connection manager) decide where the player goes next.
   Autopilot matchPilot(*engine, s.seed);
-  pilot.SetScenePilot(kSampleScene, [&matchPilot](Engine&) {
+  double resultSince = -1;  // game time the result panel was first seen
+  pilot.SetScenePilot(kSampleScene, [&matchPilot, &pilot, &resultSince](Engine& e) {
+    // The result panel offers no way out of the match scene: the player reads the result for a
+    // couple of seconds and closes the game.
+    if (GameObject* result = e.Find("ResultPanel")) {
+      if (resultSince < 0) resultSince = e.time();
+      if (e.time() - resultSince < 2) return false;
+      GameObject* text = result->FindChild("ResultText");
+      std::string said = text != nullptr ? text->GetComponent<TextLabel>()->text : "";
+      pilot.Restart("the match is over (" + said + " for " + matchPilot.chosenTeam() +
+                    "): the player closes the game and opens it again");
+      return true;
+    }
     matchPilot.Drive();
     return false;
   });
+  // The other players of the room: autopilots with profiles of their own, who join when the
+  // flow's player goes to the room board.
+  std::vector<std::unique_ptr<Engine>> opponents;
+  std::vector<std::unique_ptr<Autopilot>> opponentPilots;
+  bool opponentsStarted = false;
   engine->LoadScene(kFirstScene);
   std::size_t printed = 0;
   while (!pilot.finished() && engine->time() < s.maxSeconds) {
+    const std::string& scene = engine->activeSceneName();
+    if (!opponentsStarted && scene == kRoomBoardScene) {
+      opponentsStarted = true;
+      for (int i = 0; i < s.opponents; ++i) {
+        EngineOptions o;
+        o.name = "opponent" + std::to_string(i + 1);
+        o.seed = s.seed * 1000 + static_cast<std::uint64_t>(i) + 1;
+        auto other = std::make_unique<Engine>(o);
+        registerContent(*other);
+        // They share the flow's clock, so every end of the loopback network keeps one time.
+        other->Frame(static_cast<float>(engine->time()));
+        PrefStore& p = other->prefs();
+        p.SetInt("daifj", 1);
+        p.SetString("DefaultName", "Opponent" + std::to_string(i + 1));
+        p.SetInt("hro", (i + 2) % static_cast<int>(data.heroes.size()));
+        p.SetInt("Room", 1);
+        p.SetInt("Server", 1);
+        other->LoadScene(kSampleScene);
+        opponentPilots.push_back(std::make_unique<Autopilot>(*other, o.seed));
+        opponents.push_back(std::move(other));
+      }
+    }
+    // Once the flow's player has left the match scene, the others leave too.
+    if (opponentsStarted && !opponents.empty() && scene != kRoomBoardScene &&
+        scene != kSampleScene) {
+      opponentPilots.clear();
+      opponents.clear();
+    }
+    for (std::size_t i = 0; i < opponents.size(); ++i) {
+      opponentPilots[i]->Drive();
+      opponents[i]->Frame(s.frameSeconds);
+    }
     engine->Frame(s.frameSeconds);
     server->Step(engine->time());
     pilot.Step();
@@ -238,6 +294,10 @@ void AddFlowCommand(CLI::App& app) {
   flow->add_option("--seed", settings->seed, "Seed of the engine's random source");
   flow->add_option("--max-seconds", settings->maxSeconds, "Game seconds before giving up")
       ->check(CLI::PositiveNumber);
+  flow->add_option("--opponents", settings->opponents,
+                   "Autopilot players who join the flow's room (0 to 5; 0: the lobby finds a team "
+                   "empty)")
+      ->check(CLI::Range(0, 5));
   flow->add_option("--name", settings->name, "Name the autopilot types (letters only)")
       ->check([](const std::string& n) {
         if (n.size() < 4 || n.size() > 16) return std::string("4 to 16 letters");
