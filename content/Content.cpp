@@ -1,6 +1,7 @@
 #include "content/Content.h"
 
 #include "content/FrontendContent.h"
+#include "content/MatchContent.h"
 #include "content/SampleScene.h"
 #include "content/ServicesContent.h"
 
@@ -12,9 +13,13 @@ void RegisterContent(Engine& engine) {
 
 void RegisterContent(Engine& engine, RoomContentOptions room,
                      const ServicesContentSettings& services) {
-  RegisterRoomContent(engine, std::move(room));
+  RegisterRoomContent(engine, room);
   RegisterServicesContent(engine, services);
-  // After the room's content: its stand-in exit scenes give way to the front end's.
+  MatchContentOptions match = DefaultMatchContent();
+  match.services = services.services;
+  RegisterMatchContent(engine, room, std::move(match));
+  // After the room's and the match's content: the room's stand-in exit scenes give way to the
+  // front end's.
   RegisterFrontendContent(engine);
 }
 

@@ -48,7 +48,9 @@ std::string FrontendAutopilot::RoutingReason(const std::string& from, const std:
            std::to_string(engine_.prefs().GetInt("SGM") + 1) + ")";
   }
   if (from == "SampleScene" && to == "Train") {
-    return "the match scene sent the player to the training ground";
+    return engine_.prefs().GetInt("kntl") == 1
+               ? "no match could start (\"kntl\" 1): the training ground meanwhile"
+               : "the match scene sent the player to the training ground";
   }
   if (to == "Train") return "sent to the training ground";
   if (to == "wl") return "every bot is down";
@@ -78,6 +80,11 @@ void FrontendAutopilot::Click(GameObject* button, std::string why) {
   if (Button* b = button->GetComponent<Button>(); b != nullptr && b->Click()) {
     if (!engine_.pendingSceneName().empty() && reason_.empty()) reason_ = std::move(why);
   }
+}
+
+void FrontendAutopilot::Restart(std::string why) {
+  engine_.LoadScene(kFirstScene);
+  reason_ = std::move(why);
 }
 
 void FrontendAutopilot::Step() {

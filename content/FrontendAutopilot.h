@@ -40,6 +40,9 @@ class FrontendAutopilot {
 
   // Looks at the engine's scene and acts; call once after every Engine::Frame.
   void Step();
+  // The player closes the game and opens it again: the program starts over from its first
+  // scene with the same profile.
+  void Restart(std::string why);
 
   const std::vector<Entry>& entered() const { return entered_; }
   bool finished() const;

@@ -7,17 +7,21 @@
 namespace arena {
 
 void EnemyMarkerToggle::OnFrame() {
-  std::vector<GameObject*> avatars = engine().FindAllWithTag(kPlayerTag);
-  for (GameObject* o : avatars) {
+  struct Seen {
+    TeamMember* member;
+    bool local;
+  };
+  std::vector<Seen> avatars;
+  for (GameObject* o : engine().FindAllWithTag(kPlayerTag)) {
     auto* member = o->GetComponent<TeamMember>();
-    if (member != nullptr && IsLocallyOwned(*o)) {
-      localTeamCode = IsBlueSide(member->teamCode) ? kBlueCode : kRedCode;
-    }
+    if (member == nullptr) continue;
+    const bool local = IsLocallyOwned(*o);
+    if (local) localTeamCode = IsBlueSide(member->teamCode) ? kBlueCode : kRedCode;
+    avatars.push_back({member, local});
   }
-  for (GameObject* o : avatars) {
-    auto* member = o->GetComponent<TeamMember>();
-    if (member == nullptr || IsLocallyOwned(*o) || !member->enemyMarker) continue;
-    member->enemyMarker->SetActive(member->teamCode != localTeamCode);
+  for (const Seen& a : avatars) {
+    if (a.local || !a.member->enemyMarker) continue;
+    a.member->enemyMarker->SetActive(a.member->teamCode != localTeamCode);
   }
 }
 

@@ -41,26 +41,15 @@ void MatchClock::OnCreate() {
   ShowTime(timeLeft);
 }
 
-void MatchClock::Victory() {
+void MatchClock::ShowOutcome(const char* marker, const Color& color, const Ref<GameObject>& panel) {
   if (resultText) {
-    resultText->text = kVictoryMarker;
-    resultText->color = victoryColor;
+    resultText->text = marker;
+    resultText->color = color;
   }
   for (const Ref<GameObject>& o : resultRemovals) {
     if (o) engine().Destroy(*o);
   }
-  Show(victoryPanel);
-}
-
-void MatchClock::Defeat() {
-  if (resultText) {
-    resultText->text = kDefeatMarker;
-    resultText->color = defeatColor;
-  }
-  for (const Ref<GameObject>& o : resultRemovals) {
-    if (o) engine().Destroy(*o);
-  }
-  Show(defeatPanel);
+  Show(panel);
 }
 
 void MatchClock::OnFrame() {

@@ -59,8 +59,9 @@ class MatchClock : public Component {
   void OnFrame() override;
 
  private:
-  void Victory();
-  void Defeat();
+  void Victory() { ShowOutcome(kVictoryMarker, victoryColor, victoryPanel); }
+  void Defeat() { ShowOutcome(kDefeatMarker, defeatColor, defeatPanel); }
+  void ShowOutcome(const char* marker, const Color& color, const Ref<GameObject>& panel);
   bool markedFree_ = false;
 };
 

@@ -71,10 +71,13 @@ TEST_F(FlowCommand, PlaysFromAFreshProfileToTheEndOfTraining) {
   EXPECT_EQ(Scenes(run.out),
             (std::vector<std::string>{"Start", "Tutorial", "Start", "Name", "MainMenu", "Shop",
                                       "MainMenu", "Reward", "MainMenu", "RoomBoard", "SampleScene",
-                                      "SampleScene", "SampleScene", "Train", "wl"}))
+                                      "Start", "Name", "MainMenu", "Train", "wl"}))
       << run.out;
   EXPECT_NE(run.out.find("first run: the tutorial is not done"), std::string::npos);
   EXPECT_NE(run.out.find("room 1 tapped on the room board"), std::string::npos);
+  // Five autopilot players join the room; the match runs to a result.
+  EXPECT_NE(run.out.find("the match is over ("), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find("[error]"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("every bot is down"), std::string::npos);
   for (const char* key : {"daifj", "DefaultName", "\"Pilot\"", "hro", "pusimak1", "WidthUI1",
                           "WidthUIStabilizer", "LengthUI", "HeightUI", "Room"}) {
@@ -87,7 +90,7 @@ TEST_F(FlowCommand, AKeptProfileSkipsTheTutorialAndTheNameEntryNextTime) {
   ArenaRun first = RunArena("flow --profile '" + profile + "' --name Zora");
   ASSERT_EQ(first.exitCode, 0) << first.out;
   ASSERT_TRUE(std::filesystem::exists(profile));
-  ArenaRun second = RunArena("flow --profile '" + profile + "'");
+  ArenaRun second = RunArena("flow --opponents 0 --profile '" + profile + "'");
   ASSERT_EQ(second.exitCode, 0) << second.out;
   std::vector<std::string> scenes = Scenes(second.out);
   ASSERT_GE(scenes.size(), 3u) << second.out;
@@ -95,6 +98,8 @@ TEST_F(FlowCommand, AKeptProfileSkipsTheTutorialAndTheNameEntryNextTime) {
   EXPECT_EQ(scenes[1], "Name");
   EXPECT_EQ(scenes[2], "MainMenu") << "the stored name passes the name gate";
   EXPECT_NE(second.out.find("\"Zora\""), std::string::npos) << second.out;
+  // Alone in the room, the lobby finds a team empty and sends the player to train.
+  EXPECT_NE(second.out.find("no match could start"), std::string::npos) << second.out;
 }
 
 TEST_F(FlowCommand, ADamagedProfileIsAClearErrorAndIsLeftAsItWas) {

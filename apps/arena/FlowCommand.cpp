@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -20,12 +21,16 @@
 #include "content/EconomyData.h"
 #include "content/FrontendAutopilot.h"
 #include "content/FrontendContent.h"
+#include "content/MatchContent.h"
 #include "content/SampleScene.h"
 #include "content/ServicesContent.h"
 #include "engine/Button.h"
 #include "engine/Engine.h"
 #include "engine/PrefStore.h"
+#include "engine/TextLabel.h"
+#include "match/Autopilot.h"
 #include "net/link/LoopbackHub.h"
+#include "net/server/RoomServer.h"
 #include "services/host/ServiceHost.h"
 #include "services/host/ServiceStore.h"
 
@@ -40,6 +45,7 @@ struct FlowSettings {
   std::string name = "Pilot";
   int hero = 1;
   int item = 1;
+  int opponents = 5;  // autopilot players who join the flow's room
 };
 
 // A scratch folder for the profile of a run without --profile; removed when the run ends.
@@ -107,20 +113,18 @@ bool PlayRoomBoard(Engine& engine) {
   return false;
 }
 
-// In the match scene: picks a team once the team buttons show, then lets the scene's own rules
-// go on (the lobby, or the connection manager's retries and its way out to "Train").
-bool PlayMatchScene(Engine& engine) {
-  if (FindPath(engine, "Canvas/TeamButtons") == nullptr) return false;
-  engine.input().TapButton("Red");
-  return true;
-}
-
 int RunFlow(const FlowSettings& s) {
   std::unique_ptr<ScratchDir> scratch;
   std::string profile = s.profile;
   std::unique_ptr<Engine> engine;
   std::unique_ptr<services::ServiceStore> store;
   std::unique_ptr<services::ServiceHost> host;
+  // The rooms: a room server of this run's own on an in-process network.
+  auto hub = std::make_shared<net::LoopbackHub>("arena-flow", s.seed);
+  std::unique_ptr<net::LoopbackTransport> listener = hub->Listen();
+  Log serverLog;
+  std::unique_ptr<net::RoomServer> server;
+  std::function<void(Engine&)> registerContent;
   EconomyData data;
   try {
     scratch = std::make_unique<ScratchDir>();
@@ -146,9 +150,10 @@ int RunFlow(const FlowSettings& s) {
         services::SettingsForHost(host->origin(), servicesSettings.services.roomBoardPublicKey);
 
     // The game's content in RegisterContent's order, with the services at the host above and
-    // the rooms on an in-process network of this run's own.
+    // the rooms on the in-process network.
     RoomContentOptions room = DefaultRoomContent();
-    room.connector = std::make_shared<net::LoopbackHub>("arena-flow", s.seed);
+    room.connector = hub;
+    for (net::AppSettings& entry : room.settings.servers) entry.serverAddress = hub->address();
     // Sixteen entries per settings row: enough rows that every room of the board has one.
     std::vector<net::AppSettings> entries = room.settings.servers;
     while (!entries.empty() &&
@@ -156,9 +161,18 @@ int RunFlow(const FlowSettings& s) {
                16 * static_cast<std::size_t>(servicesSettings.roomBoardLength + 1)) {
       room.settings.servers.insert(room.settings.servers.end(), entries.begin(), entries.end());
     }
-    RegisterRoomContent(*engine, room);
-    RegisterServicesContent(*engine, servicesSettings);
-    RegisterFrontendContent(*engine);
+    net::RoomServerOptions serverOptions;
+    for (const net::AppSettings& entry : entries) serverOptions.appKeys.push_back(entry.appKey);
+    server = std::make_unique<net::RoomServer>(*listener, serverLog, serverOptions);
+    MatchContentOptions match = DefaultMatchContent();
+    match.services = servicesSettings.services;
+    registerContent = [room, servicesSettings, match](Engine& e) {
+      RegisterRoomContent(e, room);
+      RegisterServicesContent(e, servicesSettings);
+      RegisterMatchContent(e, room, match);
+      RegisterFrontendContent(e);
+    };
+    registerContent(*engine);
     data = LoadEconomyData();
   } catch (const std::exception& e) {
     std::cerr << "arena flow: " << e.what() << "\n";
@@ -170,11 +184,67 @@ int RunFlow(const FlowSettings& s) {
   FrontendAutopilot pilot(*engine, FlowPlan{s.name, s.hero, s.item});
   pilot.SetRoomBoardScene(kRoomBoardScene);
   pilot.SetScenePilot(kRoomBoardScene, PlayRoomBoard);
-  pilot.SetScenePilot(kSampleScene, PlayMatchScene);
+  // In the match scene the match's autopilot plays: it picks a team and fights; the scene's own
+  // rules (the lobby, the connection manager) decide where the player goes next.
+  Autopilot matchPilot(*engine, s.seed);
+  double resultSince = -1;  // game time the result panel was first seen
+  pilot.SetScenePilot(kSampleScene, [&matchPilot, &pilot, &resultSince](Engine& e) {
+    // The result panel offers no way out of the match scene: the player reads the result for a
+    // couple of seconds and closes the game.
+    if (GameObject* result = e.Find("ResultPanel")) {
+      if (resultSince < 0) resultSince = e.time();
+      if (e.time() - resultSince < 2) return false;
+      GameObject* text = result->FindChild("ResultText");
+      std::string said = text != nullptr ? text->GetComponent<TextLabel>()->text : "";
+      pilot.Restart("the match is over (" + said + " for " + matchPilot.chosenTeam() +
+                    "): the player closes the game and opens it again");
+      return true;
+    }
+    matchPilot.Drive();
+    return false;
+  });
+  // The other players of the room: autopilots with profiles of their own, who join when the
+  // flow's player goes to the room board.
+  std::vector<std::unique_ptr<Engine>> opponents;
+  std::vector<std::unique_ptr<Autopilot>> opponentPilots;
+  bool opponentsStarted = false;
   engine->LoadScene(kFirstScene);
   std::size_t printed = 0;
   while (!pilot.finished() && engine->time() < s.maxSeconds) {
+    const std::string& scene = engine->activeSceneName();
+    if (!opponentsStarted && scene == kRoomBoardScene) {
+      opponentsStarted = true;
+      for (int i = 0; i < s.opponents; ++i) {
+        EngineOptions o;
+        o.name = "opponent" + std::to_string(i + 1);
+        o.seed = s.seed * 1000 + static_cast<std::uint64_t>(i) + 1;
+        auto other = std::make_unique<Engine>(o);
+        registerContent(*other);
+        // They share the flow's clock, so every end of the loopback network keeps one time.
+        other->Frame(static_cast<float>(engine->time()));
+        PrefStore& p = other->prefs();
+        p.SetInt("daifj", 1);
+        p.SetString("DefaultName", "Opponent" + std::to_string(i + 1));
+        p.SetInt("hro", (i + 2) % static_cast<int>(data.heroes.size()));
+        p.SetInt("Room", 1);
+        p.SetInt("Server", 1);
+        other->LoadScene(kSampleScene);
+        opponentPilots.push_back(std::make_unique<Autopilot>(*other, o.seed));
+        opponents.push_back(std::move(other));
+      }
+    }
+    // Once the flow's player has left the match scene, the others leave too.
+    if (opponentsStarted && !opponents.empty() && scene != kRoomBoardScene &&
+        scene != kSampleScene) {
+      opponentPilots.clear();
+      opponents.clear();
+    }
+    for (std::size_t i = 0; i < opponents.size(); ++i) {
+      opponentPilots[i]->Drive();
+      opponents[i]->Frame(s.frameSeconds);
+    }
     engine->Frame(s.frameSeconds);
+    server->Step(engine->time());
     pilot.Step();
     // The room board's entries come over HTTP in real time: give each frame a moment there.
     if (engine->activeSceneName() == kRoomBoardScene) {
@@ -186,8 +256,6 @@ int RunFlow(const FlowSettings& s) {
     }
   }
   engine->prefs().Save();
-  host->Stop();
-  serving.join();
 
   std::printf("profile %s:\n", s.profile.empty() ? "(temporary)" : profile.c_str());
   PrefStore& prefs = engine->prefs();
@@ -200,9 +268,16 @@ int RunFlow(const FlowSettings& s) {
       std::printf("  %-28s \"%s\"\n", key.c_str(), text.c_str());
     }
   }
-  if (!pilot.finished()) {
-    std::cerr << "arena flow: stuck in \"" << engine->activeSceneName() << "\" after "
-              << s.maxSeconds << " s of game time\n";
+  bool finished = pilot.finished();
+  std::string stuckIn = engine->activeSceneName();
+  // The player's program closes before the services do, so no kept-alive connection holds
+  // the host's stop.
+  engine.reset();
+  host->Stop();
+  serving.join();
+  if (!finished) {
+    std::cerr << "arena flow: stuck in \"" << stuckIn << "\" after " << s.maxSeconds
+              << " s of game time\n";
     return 1;
   }
   return 0;
@@ -219,6 +294,10 @@ void AddFlowCommand(CLI::App& app) {
   flow->add_option("--seed", settings->seed, "Seed of the engine's random source");
   flow->add_option("--max-seconds", settings->maxSeconds, "Game seconds before giving up")
       ->check(CLI::PositiveNumber);
+  flow->add_option("--opponents", settings->opponents,
+                   "Autopilot players who join the flow's room (0 to 5; 0: the lobby finds a team "
+                   "empty)")
+      ->check(CLI::Range(0, 5));
   flow->add_option("--name", settings->name, "Name the autopilot types (letters only)")
       ->check([](const std::string& n) {
         if (n.size() < 4 || n.size() > 16) return std::string("4 to 16 letters");

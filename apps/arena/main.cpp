@@ -13,6 +13,7 @@ int main(int argc, char** argv) {
   arena::AddFlowCommand(app);
   arena::AddAppSettingsCommand(app);
   arena::AddServicesCommand(app);
+  arena::AddMatchCommand(app);
   CLI11_PARSE(app, argc, argv);
   if (app.get_subcommands().empty()) {
     std::cout << app.help();
