@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -135,8 +136,13 @@ struct Players {
             due = std::min(due, next[k]);
           }
           for (std::size_t k = 0; k < mine.size(); ++k) fds[k] = {socketOf(mine[k]), POLLIN, 0};
-          int wait = static_cast<int>(std::max(0.0, due - Since(t0)) * 1000);
-          poll(fds.data(), fds.size(), wait);
+          // ppoll's nanoseconds, as room-load's players wait: poll's whole milliseconds round a
+          // wait under 1 ms down to 0, and players that spin never let the server's answers
+          // wake them, which hides that cost from the server.
+          double wait = std::max(0.0, due - Since(t0));
+          timespec ts{static_cast<time_t>(wait),
+                      static_cast<long>((wait - std::floor(wait)) * 1e9)};
+          ppoll(fds.data(), fds.size(), &ts, nullptr);
           for (std::size_t k = 0; k < mine.size(); ++k) {
             if (fds[k].revents & POLLIN) answers += drain(mine[k]);
           }

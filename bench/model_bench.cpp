@@ -60,7 +60,7 @@ template <class M>
 void EncodeFull(benchmark::State& state) {
   M model;
   Values<M>::Set(model, true);
-  net::StreamContext full{nullptr, true, true, 0};
+  auto full = net::StreamContext::FullModel();
   std::vector<std::uint8_t> buffer;
   buffer.reserve(64);
   for (auto _ : state) {
@@ -82,7 +82,7 @@ void SendLocalChange(benchmark::State& state) {
   std::uint32_t update = 0;
   for (auto _ : state) {
     Values<M>::Set(model, (update & 1) != 0);
-    net::StreamContext delta{&dispatcher, false, true, ++update};
+    auto delta = net::StreamContext::ReliableDelta(&dispatcher, ++update);
     buffer.clear();
     net::WriteStream stream(buffer);
     benchmark::DoNotOptimize(model.WriteLength(delta));
@@ -100,13 +100,13 @@ void Decode(benchmark::State& state) {
   for (int i = 0; i < 2; ++i) {
     M peer;
     Values<M>::Set(peer, i == 1);
-    net::StreamContext full{nullptr, true, true, 0};
+    auto full = net::StreamContext::FullModel();
     net::WriteStream stream(room[i]);
     peer.WriteLength(full);
     peer.Write(stream, full);
   }
   M model;
-  net::StreamContext context{nullptr, false, true, 0};
+  auto context = net::StreamContext::ReliableDelta(nullptr, 0);
   std::size_t n = 0;
   for (auto _ : state) {
     net::ReadStream stream(room[n++ & 1]);

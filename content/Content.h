@@ -5,6 +5,7 @@ namespace arena {
 class Engine;
 
 // Every scene and template of the game. Throws AppSettingsError when the room settings file is
-// wrong.
+// wrong, services::SettingsError when content/Services.json is, MatchHeroTableError when
+// content/MatchHeroes.json is.
 void RegisterContent(Engine& engine);
 }  // namespace arena

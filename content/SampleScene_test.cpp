@@ -14,6 +14,7 @@
 #include "engine/PrefStore.h"
 #include "net/client/RealtimeTransform.h"
 #include "net/client/RealtimeView.h"
+#include "net/client/RoomClient.h"
 #include "property_sync/RealtimeIntSync.h"
 #include "property_sync/RealtimeStringSync.h"
 #include "room/AnimSync.h"
@@ -100,6 +101,10 @@ TEST_F(SampleSceneTest, JoiningSpawnsTheAvatarThatWaitsBelowAndTakesItsTeamHalf)
   ASSERT_NE(avatar(), nullptr);
   GameObject& a = avatar()->gameObject();
   EXPECT_EQ(a.name(), "Ana");
+  // Offline, the room is named by the bare room number.
+  auto* client = engine.Find("Realtime")->GetComponent<net::RoomClient>();
+  EXPECT_EQ(client->room()->name(), "4");
+  EXPECT_TRUE(client->room()->offline());
   Run(3);
   EXPECT_NEAR(a.transform().position().y, -278, 0.3);  // on the waiting floor, not falling
   EXPECT_EQ(a.GetComponent<HeroModelSelector>()->heroIndex, 3);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -71,6 +73,38 @@ TEST(Event, RemovingByHandle) {
   EXPECT_FALSE(event.RemoveListener(h));
   event.Invoke("y");
   EXPECT_EQ(seen, "x");
+}
+
+TEST(Event, AnOwnedListenerFallsSilentWithItsOwnerAndIsRemovedByIt) {
+  Event<int> event;
+  std::vector<std::string> calls;
+  auto owner = std::make_unique<Object>();
+  Object other;
+  event.AddListener([&](int v) { calls.push_back("first" + std::to_string(v)); }, owner.get());
+  event.AddListener([&](int v) { calls.push_back("other" + std::to_string(v)); }, &other);
+  event.AddListener([&](int v) { calls.push_back("last" + std::to_string(v)); }, owner.get());
+  event.AddListener([&](int v) { calls.push_back("free" + std::to_string(v)); });
+
+  EXPECT_TRUE(event.RemoveListenerOf(*owner));  // the one it added last
+  event.Invoke(1);
+  EXPECT_EQ(calls, (std::vector<std::string>{"first1", "other1", "free1"}));
+
+  calls.clear();
+  owner.reset();  // destroyed without unsubscribing
+  event.Invoke(2);
+  EXPECT_EQ(calls, (std::vector<std::string>{"other2", "free2"}));
+  Object stranger;
+  EXPECT_FALSE(event.RemoveListenerOf(stranger));
+  EXPECT_TRUE(event.RemoveListenerOf(other));
+}
+
+TEST(Event, AThrowingListenerEndsTheInvokeAndReachesTheCaller) {
+  Event<> event;
+  int later = 0;
+  event.AddListener([] { throw std::runtime_error("boom"); });
+  event.AddListener([&] { ++later; });
+  EXPECT_THROW(event.Invoke(), std::runtime_error);
+  EXPECT_EQ(later, 0);
 }
 
 }  // namespace

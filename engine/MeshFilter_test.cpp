@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/Engine.h"
-#include "engine/MathTesting.h"
+#include "engine/testing/MathTesting.h"
 
 namespace arena {
 namespace {

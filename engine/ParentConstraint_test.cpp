@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "engine/Engine.h"
-#include "engine/MathTesting.h"
+#include "engine/testing/MathTesting.h"
 
 namespace arena {
 namespace {

@@ -18,7 +18,9 @@
 #include <utility>
 #include <vector>
 
+#include "engine/Event.h"
 #include "engine/Log.h"
+#include "engine/Object.h"
 #include "net/client/RealtimeModel.h"
 #include "net/client/StreamEventDispatcher.h"
 #include "net/wire/PropertyStream.h"
@@ -27,73 +29,43 @@
 
 namespace arena {
 
-// Multicast change event of a model. Handlers run in the order added; removing one that is not
-// there does nothing. A raise works on a snapshot: handlers added during it wait for the next
-// raise, handlers removed during it are not called.
+// Change event of a model, on the engine's Event. Handlers run in the order added; removing one
+// that is not there does nothing. A raise works on a snapshot: handlers added during it wait for
+// the next raise, handlers removed during it are not called. A handler added with an owner falls
+// silent once the owner is destroyed, and the owner can remove it without keeping its handle.
 template <class Model, class T>
 class PropertyChangedEvent {
  public:
   using Handler = std::function<void(Model&, const T&)>;
-  using HandlerId = std::uint64_t;
+  using HandlerId = ListenerHandle;
 
-  HandlerId AddHandler(Handler handler) { return AddHandler(nullptr, std::move(handler)); }
-  // `owner` lets the subscriber remove the handler later without keeping its id.
-  HandlerId AddHandler(const void* owner, Handler handler) {
-    HandlerId id = nextId_++;
-    slots_.push_back(std::make_shared<Slot>(Slot{id, owner, std::move(handler), false}));
-    return id;
+  HandlerId AddHandler(Handler handler) { return event_.AddListener(std::move(handler)); }
+  HandlerId AddHandler(const Object* owner, Handler handler) {
+    return event_.AddListener(std::move(handler), owner);
   }
-  void RemoveHandler(HandlerId id) {
-    RemoveLast([id](const Slot& s) { return s.id == id; });
-  }
+  void RemoveHandler(HandlerId id) { event_.RemoveListener(id); }
   // Removes the handler `owner` added last, as removing one subscription should.
-  void RemoveHandler(const void* owner) {
-    RemoveLast([owner](const Slot& s) { return s.owner != nullptr && s.owner == owner; });
+  void RemoveHandler(const Object* owner) {
+    if (owner != nullptr) event_.RemoveListenerOf(*owner);
   }
-  std::size_t handlerCount() const { return slots_.size(); }
+  std::size_t handlerCount() const { return event_.listenerCount(); }
 
   // A throwing handler is logged (when there is a log) and ends this raise; the exception goes
   // no further, so the writer or reader that caused the change never sees it.
   void Raise(Model& model, const T& value, Log* log, std::string_view eventName) {
-    if (slots_.empty()) return;
-    auto snapshot = slots_;
-    for (const auto& slot : snapshot) {
-      if (slot->removed) continue;
-      try {
-        slot->handler(model, value);
-      } catch (const std::exception& e) {
-        if (log != nullptr) log->Exception(std::string(eventName) + " handler threw: " + e.what());
-        return;
-      } catch (...) {
-        if (log != nullptr) {
-          log->Exception(std::string(eventName) + " handler threw a non-standard exception");
-        }
-        return;
+    try {
+      event_.Invoke(model, value);
+    } catch (const std::exception& e) {
+      if (log != nullptr) log->Exception(std::string(eventName) + " handler threw: " + e.what());
+    } catch (...) {
+      if (log != nullptr) {
+        log->Exception(std::string(eventName) + " handler threw a non-standard exception");
       }
     }
   }
 
  private:
-  struct Slot {
-    HandlerId id;
-    const void* owner;
-    Handler handler;
-    bool removed;
-  };
-
-  template <class Match>
-  void RemoveLast(Match match) {
-    for (auto it = slots_.rbegin(); it != slots_.rend(); ++it) {
-      if (match(**it)) {
-        (*it)->removed = true;
-        slots_.erase(std::next(it).base());
-        return;
-      }
-    }
-  }
-
-  std::vector<std::shared_ptr<Slot>> slots_;
-  HandlerId nextId_ = 1;
+  Event<Model&, const T&> event_;
 };
 
 template <class Model, class FamilyTraits>
@@ -107,8 +79,7 @@ class RealtimePropertyModel : public net::RealtimeModel {
   static constexpr std::uint32_t kPropertyID = static_cast<std::uint32_t>(Traits::kProperty);
 
   RealtimePropertyModel() : RealtimePropertyModel(nullptr) {}
-  explicit RealtimePropertyModel(net::RealtimeModel* parent)
-      : net::RealtimeModel(nullptr, parent) {}
+  explicit RealtimePropertyModel(net::RealtimeModel* parent) : net::RealtimeModel(parent) {}
   // A dispatcher that outlives the model must not call back into it.
   ~RealtimePropertyModel() override { UnsubscribeClearCacheCallback(); }
 
@@ -177,21 +148,10 @@ class RealtimePropertyModel : public net::RealtimeModel {
   // differs. Without a dispatcher nothing is registered and the value stays in flight until a
   // full-model write flattens it.
   void ClearCacheOnStreamCallback(net::StreamContext& context) {
-    if (context.dispatcher != LiveDispatcher()) {
-      UnsubscribeClearCacheCallback();
-      _dispatcher = context.dispatcher;
-      if (_dispatcher != nullptr) _dispatcherLifetime = _dispatcher->lifetime();
-    }
-    if (_dispatcher == nullptr) return;
-    _dispatcher->Register(context.updateID, this,
-                          [this](std::uint32_t updateID) { ClearCache(updateID); });
+    ExpectEcho(context, [this](std::uint32_t updateID) { ClearCache(updateID); });
   }
 
-  void UnsubscribeClearCacheCallback() {
-    if (auto* dispatcher = LiveDispatcher()) dispatcher->Unregister(this);
-    _dispatcher = nullptr;
-    _dispatcherLifetime.reset();
-  }
+  void UnsubscribeClearCacheCallback() { LeaveStreamEvents(); }
 
   const net::ChangeCache<LocalCacheEntry>& cache() const { return _cache; }
 
@@ -222,14 +182,7 @@ class RealtimePropertyModel : public net::RealtimeModel {
   Value& confirmed() { return static_cast<Model&>(*this).*Model::kConfirmed; }
   const Value& confirmed() const { return static_cast<const Model&>(*this).*Model::kConfirmed; }
 
-  // Null once the dispatcher we registered with is gone.
-  net::StreamEventDispatcher* LiveDispatcher() const {
-    return _dispatcherLifetime.expired() ? nullptr : _dispatcher;
-  }
-
   net::ChangeCache<LocalCacheEntry> _cache;
-  net::StreamEventDispatcher* _dispatcher = nullptr;
-  std::weak_ptr<const void> _dispatcherLifetime;
 };
 
 }  // namespace arena

@@ -115,13 +115,13 @@ struct Family<RealtimeVector3Model> {
 };
 
 net::StreamContext Reliable(net::StreamEventDispatcher* d, std::uint32_t updateID) {
-  return {d, false, true, updateID};
+  return net::StreamContext::ReliableDelta(d, updateID);
 }
 net::StreamContext Unreliable(net::StreamEventDispatcher* d) {
-  return {d, false, false, 0};
+  return net::StreamContext::UnreliableDelta(d);
 }
 net::StreamContext Full(net::StreamEventDispatcher* d) {
-  return {d, true, true, 0};
+  return net::StreamContext::FullModel(d);
 }
 
 // WriteLength then Write, as the service does; checks the measure matches what was written.
@@ -151,7 +151,7 @@ Bytes RoomBytes(const typename Family<M>::Value& value) {
 template <class M>
 void Receive(M& model, const Bytes& bytes, std::uint32_t updateID = 0) {
   net::ReadStream stream(bytes);
-  net::StreamContext context{nullptr, false, true, updateID};
+  auto context = net::StreamContext::ReliableDelta(nullptr, updateID);
   model.ReadFromRoom(stream, context);
   EXPECT_FALSE(stream.failed()) << stream.error();
 }
@@ -170,7 +170,7 @@ class ModelFamilyTest : public ::testing::Test {
   void SetUp() override {
     model.SetLog(&log);
     model.SetObserver(&stale);
-    F::Event(model).AddHandler(this, [this](M& m, const V& v) {
+    F::Event(model).AddHandler(&owner, [this](M& m, const V& v) {
       EXPECT_EQ(&m, &model);
       events.push_back(v);
     });
@@ -178,6 +178,7 @@ class ModelFamilyTest : public ::testing::Test {
 
   Log log;
   net::StreamEventDispatcher dispatcher{&log};
+  Object owner;  // the fixture's handler belongs to it
   M model;
   StaleCounter stale;
   std::vector<V> events;
@@ -364,8 +365,9 @@ TYPED_TEST(ModelFamilyTest, AThrowingHandlerIsLoggedAndLaterHandlersAreSkipped) 
   event.AddHandler([](TypeParam&, const V&) { throw std::runtime_error("binder failed"); });
   event.AddHandler([&](TypeParam&, const V&) { ++later; });
   event.RemoveHandler(removedId);
-  event.RemoveHandler(removedId);       // not there: nothing happens
-  event.RemoveHandler(&later);          // an owner that never subscribed: nothing happens
+  event.RemoveHandler(removedId);  // not there: nothing happens
+  Object stranger;
+  event.RemoveHandler(&stranger);       // an owner that never subscribed: nothing happens
   EXPECT_EQ(event.handlerCount(), 3u);  // the fixture's, the thrower, `later`
 
   EXPECT_NO_THROW(F::Set(this->model, F::A()));
@@ -383,7 +385,7 @@ TYPED_TEST(ModelFamilyTest, AThrowingHandlerIsLoggedAndLaterHandlersAreSkipped) 
   EXPECT_EQ(this->log.Count(LogLevel::Exception), 2u);
 
   // The owner's handler is removed by owner.
-  event.RemoveHandler(static_cast<const void*>(this));
+  event.RemoveHandler(&this->owner);
   Receive(this->model, RoomBytes<TypeParam>(F::C()));
   EXPECT_EQ(this->events.size(), 2u);
 }

@@ -88,6 +88,19 @@ TEST_F(AvatarControllerTest, TargetSpeedIsBaseSpeedTimesSprintLagAndBonus) {
   }
 }
 
+TEST_F(AvatarControllerTest, ASprintPressInAFrameWithoutAPhysicsStepWaitsForTheNextStep) {
+  engine().prefs().SetInt("hro", 7);
+  Tap("UltiBot4");
+  engine().Frame(0);  // a frame with no physics step in it
+  EXPECT_EQ(controller().speedMult, 1);
+  engine().Frame(1.0f / 60);
+  EXPECT_EQ(controller().speedMult, 7.5f);
+  engine().Frame(0.3f);
+  EXPECT_EQ(controller().speedMult, 7.5f);
+  engine().Frame(0.11f);
+  EXPECT_EQ(controller().speedMult, 1);
+}
+
 TEST_F(AvatarControllerTest, JoystickMovesAlongTheLookAndVelocityEasesTowardsIt) {
   Land();
   engine().input().SetAxis("MouseX", 1);  // turn the look to the right first

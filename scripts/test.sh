@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 source scripts/postgres-test-server.sh  # ARENA_TEST_POSTGRES for the service store tests
 
 jobs=$(nproc)
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null  # as servers are deployed
 cmake --build build -j"$jobs"
 ctest --test-dir build --output-on-failure -j"$jobs"
 

@@ -410,9 +410,9 @@ TEST_F(RoomServerProcess, RefusesBadCommandLines) {
   };
   const Case cases[] = {
       {{"--port", "0", "--log-level", "loud"}, "unknown log level"},
-      {{"--port", "0", "--max-rooms", "0"}, "at least 1"},
+      {{"--port", "0", "--max-rooms", "0"}, "--max-rooms: must be more than 0"},
       {{"--port", "0", "--max-rooms", "1000", "--max-clients", "6"}, "run more server processes"},
-      {{"--port", "0", "--step-ms", "-1"}, "--step-ms must be"},
+      {{"--port", "0", "--step-ms", "-1"}, "--step-ms: must be 0 or more"},
       {{"--port", "70000"}, "70000"},
       {{"--port", "0", "--host", "no.such.host.invalid"}, "cannot resolve"},
   };
@@ -425,6 +425,42 @@ TEST_F(RoomServerProcess, RefusesBadCommandLines) {
     EXPECT_NE(status, 0) << c.says;
     EXPECT_NE(status, -1) << c.says;
     EXPECT_NE(bad.err().find(c.says), std::string::npos) << bad.err();
+  }
+}
+
+// A count read from the command line is refused when it is negative or zero, before anything
+// starts, with the option named; CLI11 would otherwise wrap -1 round to a huge unsigned count.
+TEST(ArenaCommandLine, RefusesNegativeAndZeroCountsByName) {
+  if (ArenaBin().empty()) GTEST_SKIP() << "ARENA_BIN is not set";
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {{"room-server", "--max-rooms", "-1"}, "--max-rooms: must be more than 0, not -1"},
+      {{"room-server", "--max-rooms", "0"}, "--max-rooms: must be more than 0, not 0"},
+      {{"room-server", "--max-clients", "-6"}, "--max-clients: must be more than 0"},
+      {{"room-server", "--peer-timeout", "0"}, "--peer-timeout: must be more than 0"},
+      {{"room-server", "--pace-ms", "-1"}, "--pace-ms: must be 0 or more, not -1"},
+      {{"room-server", "--port", "-1"}, "--port"},
+      {{"room-load", "--rooms", "0"}, "--rooms: must be more than 0, not 0"},
+      {{"room-load", "--clients", "-1"}, "--clients: must be more than 0, not -1"},
+      {{"room-load", "--tick-hz", "0"}, "--tick-hz: must be more than 0"},
+      {{"room-load", "--seconds", "-5"}, "--seconds: must be more than 0"},
+      {{"room-load", "--threads", "-2"}, "--threads: must be 0 or more, not -2"},
+      {{"room-load", "--rooms", "many"}, "--rooms: 'many' is not a number"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.args[1] + " " + c.args[2]);
+    std::vector<std::string> argv = {ArenaBin()};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    Child child;
+    ASSERT_TRUE(child.Start(argv));
+    int status = child.Wait(30);
+    EXPECT_NE(status, 0);
+    EXPECT_NE(status, -1);
+    EXPECT_NE(child.err().find(c.message), std::string::npos) << child.err();
+    EXPECT_EQ(child.ReadLine(0.5), "");  // nothing started
   }
 }
 

@@ -28,6 +28,7 @@
 #include <thread>
 #include <vector>
 
+#include "apps/arena/Checks.h"
 #include "apps/arena/Commands.h"
 #include "net/link/EnetTransport.h"
 #include "net/wire/PropertyStream.h"
@@ -576,18 +577,27 @@ void AddRoomLoadCommand(CLI::App& app) {
       app.add_subcommand("room-load", "Load a running room server with simulated rooms");
   cmd->add_option("--server", settings->server, "Room server address, udp:<host>:<port>")
       ->capture_default_str();
-  cmd->add_option("--rooms", settings->rooms, "Rooms to fill")->capture_default_str();
-  cmd->add_option("--clients", settings->clientsPerRoom, "Players per room")->capture_default_str();
+  cmd->add_option("--rooms", settings->rooms, "Rooms to fill")
+      ->capture_default_str()
+      ->check(Positive());
+  cmd->add_option("--clients", settings->clientsPerRoom, "Players per room")
+      ->capture_default_str()
+      ->check(Positive());
   cmd->add_option("--tick-hz", settings->tickHz, "Ticks per second of every player")
-      ->capture_default_str();
+      ->capture_default_str()
+      ->check(Positive());
   cmd->add_option("--seconds", settings->seconds, "Seconds to measure after the warm-up")
-      ->capture_default_str();
+      ->capture_default_str()
+      ->check(Positive());
   cmd->add_option("--warmup", settings->warmup, "Seconds left out of the summary at the start")
-      ->capture_default_str();
+      ->capture_default_str()
+      ->check(NotNegative());
   cmd->add_option("--threads", settings->threads, "Generator threads (0: half the cores, up to 8)")
-      ->capture_default_str();
+      ->capture_default_str()
+      ->check(NotNegative());
   cmd->add_option("--server-pid", settings->serverPid,
-                  "Process id of the server, to read its CPU time and memory");
+                  "Process id of the server, to read its CPU time and memory")
+      ->check(NotNegative());
   cmd->add_option("--app-key", settings->appKey, "Application key to present");
   cmd->add_option("--room-prefix", settings->roomPrefix, "Room names are this and a number")
       ->capture_default_str();

@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "apps/arena/Checks.h"
 #include "apps/arena/Commands.h"
 #include "engine/Log.h"
 #include "net/link/EnetTransport.h"
@@ -216,26 +217,34 @@ void AddRoomServerCommand(CLI::App& app) {
   CLI::App* cmd = app.add_subcommand("room-server", "Run a room server on UDP (ENet)");
   cmd->add_option("--host", settings->host, "Address to listen on")->capture_default_str();
   cmd->add_option("--port", settings->port, "UDP port to listen on; 0 takes a free one")
-      ->capture_default_str();
-  cmd->add_option("--max-rooms", settings->maxRooms, "Rooms open at once")->capture_default_str();
+      ->capture_default_str()
+      ->check(CLI::Range(0, 65535));
+  cmd->add_option("--max-rooms", settings->maxRooms, "Rooms open at once")
+      ->capture_default_str()
+      ->check(Positive());
   cmd->add_option("--max-clients", settings->maxClientsPerRoom, "Clients per room")
-      ->capture_default_str();
+      ->capture_default_str()
+      ->check(Positive());
   cmd->add_option("--log-level", settings->logLevel, "debug, info or error")->capture_default_str();
   cmd->add_option("--app-key", settings->appKeys,
                   "Application key a client must present (repeat for several; none: any)");
   cmd->add_option("--step-ms", settings->stepMs,
                   "Shortest time between two server steps, in milliseconds")
-      ->capture_default_str();
+      ->capture_default_str()
+      ->check(NotNegative());
   cmd->add_option("--pace-ms", settings->paceMs,
                   "Longest a client's packets wait for its next datagram, to share one; 0: never "
                   "wait")
-      ->capture_default_str();
+      ->capture_default_str()
+      ->check(NotNegative());
   cmd->add_option("--peer-timeout", settings->peerTimeout,
                   "Seconds of silence after which a client is dropped")
-      ->capture_default_str();
+      ->capture_default_str()
+      ->check(Positive());
   cmd->add_option("--empty-room-lifetime", settings->emptyRoomLifetime,
                   "Seconds an empty room keeps its objects")
-      ->capture_default_str();
+      ->capture_default_str()
+      ->check(NotNegative());
   cmd->callback([settings] {
     int rc = RunRoomServer(*settings);
     if (rc != 0) throw CLI::RuntimeError(rc);

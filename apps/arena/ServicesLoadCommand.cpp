@@ -1,16 +1,14 @@
-// `arena services-load`: a service host in this process over SQLite (a temporary file) or
+// `arena services-load`: a service host in this process over SQLite (a temporary folder) or
 // PostgreSQL (--db), and many concurrent clients, each on its own kept-alive connection, driving
 // one kind of request at a time. Prints requests per second and p50/p99 latency per kind.
 
 #include <httplib.h>
-#include <unistd.h>
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -19,8 +17,7 @@
 
 #include "apps/arena/ServicesLoad.h"
 #include "engine/Web.h"
-#include "services/host/ServiceHost.h"
-#include "services/host/ServiceStore.h"
+#include "services/host/LocalServices.h"
 
 namespace arena {
 namespace {
@@ -90,33 +87,16 @@ int RunLoad(const LoadSettings& s) {
                  "--board-entries 100 or more\n");
     return 2;
   }
-  std::string tempDir;
-  std::unique_ptr<services::ServiceStore> store;
+  std::unique_ptr<services::LocalServices> local;
   try {
-    if (s.db.empty()) {
-      char dir[] = "/tmp/arena-services-load-XXXXXX";
-      if (mkdtemp(dir) == nullptr) throw services::StoreError("cannot make a temporary folder");
-      tempDir = dir;
-      store = services::OpenSqliteStore(tempDir + "/services.db");
-    } else {
-      store = services::OpenPostgresStore(s.db, s.clients);
-    }
+    local = std::make_unique<services::LocalServices>(s.db, s.clients + 8);
   } catch (const services::StoreError& e) {
     std::fprintf(stderr, "services-load: %s\n", e.what());
     return 1;
   }
-  services::ServiceHostOptions options;
-  options.port = 0;
-  options.rateLimitPerSecond = 0;  // every client comes from 127.0.0.1
-  options.threads = s.clients + 8;
-  services::ServiceHost host(*store, options);
-  std::string error;
-  if (!host.Start(error)) {
-    std::fprintf(stderr, "services-load: %s\n", error.c_str());
-    return 1;
-  }
+  services::ServiceHost& host = local->host();
   std::printf("services-load: %d clients, %.1f s per kind, store %s\n", s.clients, s.seconds,
-              store->Describe().c_str());
+              local->store().Describe().c_str());
 
   const std::string board = std::string("/leaderboards/") + kLoadBoard + "/entries";
   auto upload = [&](httplib::Client& client, int user) {
@@ -156,9 +136,6 @@ int RunLoad(const LoadSettings& s) {
        }},
   };
   for (const Kind& k : kinds) RunKind(host.port(), s, k);
-  host.Stop();
-  store.reset();
-  if (!tempDir.empty()) std::filesystem::remove_all(tempDir);
   return 0;
 }
 

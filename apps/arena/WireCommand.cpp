@@ -77,8 +77,8 @@ Bytes EncodeWithModel(Set set) {
   Model model;
   set(model);
   net::StreamEventDispatcher dispatcher;
-  net::StreamContext delta{&dispatcher, false, true, 1};
-  net::StreamContext full{&dispatcher, true, true, 2};
+  auto delta = net::StreamContext::ReliableDelta(&dispatcher, 1);
+  auto full = net::StreamContext::FullModel(&dispatcher, 2);
   Bytes out;
   net::WriteStream stream(out);
   std::int32_t length = model.WriteLength(delta);

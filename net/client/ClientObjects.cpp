@@ -113,7 +113,7 @@ void ClientObjects::SpawnRemote(const ObjectRecord& r) {
     return;
   }
   view->BuildModels();
-  StreamContext full{&client_.dispatcher(), true, true, 0};
+  auto full = StreamContext::FullModel(&client_.dispatcher());
   for (const ModelData& m : r.models) ReadModel(*view, m.key, m.bytes, full);
   ApplyTransformStates(*view, r.transforms);
   Add(r.objectId, *view);
@@ -146,7 +146,7 @@ bool ClientObjects::AdoptSceneView(RealtimeView& view) {
   }
   view.Configure(client_, id, state.owner, object_flags::kScene);
   view.BuildModels();
-  StreamContext full{&client_.dispatcher(), true, true, 0};
+  auto full = StreamContext::FullModel(&client_.dispatcher());
   for (auto& [key, model] : state.models) {
     if (!model.empty()) ReadModel(view, key, model.full(), full);
   }

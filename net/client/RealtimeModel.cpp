@@ -2,7 +2,7 @@
 
 namespace arena::net {
 
-RealtimeModel::RealtimeModel(const void* /*metaModel*/, RealtimeModel* parent) : parent_(parent) {}
+RealtimeModel::RealtimeModel(RealtimeModel* parent) : parent_(parent) {}
 
 RealtimeModel::~RealtimeModel() = default;
 

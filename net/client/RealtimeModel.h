@@ -3,7 +3,9 @@
 // (WriteLength), written (Write) and read (Read); subclasses fill in those hooks.
 
 #include <cstdint>
+#include <utility>
 
+#include "net/client/StreamEventDispatcher.h"
 #include "net/wire/PropertyStream.h"
 #include "net/wire/StreamContext.h"
 
@@ -24,8 +26,7 @@ class ModelObserver {
 
 class RealtimeModel {
  public:
-  // `metaModel` is reserved for models that describe their own schema; the game passes null.
-  RealtimeModel(const void* metaModel, RealtimeModel* parent);
+  explicit RealtimeModel(RealtimeModel* parent = nullptr);
   virtual ~RealtimeModel();
   RealtimeModel(const RealtimeModel&) = delete;
   RealtimeModel& operator=(const RealtimeModel&) = delete;
@@ -52,8 +53,14 @@ class RealtimeModel {
   // The log that receives exceptions thrown by change handlers; may be null.
   void SetLog(Log* log) { log_ = log; }
   Log* log() const { return log_; }
+  // Forgets the echoes the model waits for, as when its view lets go of it.
+  void LeaveStreamEvents() { streamEvents_.Leave(); }
 
  protected:
+  // Runs `callback` when the room echoes the reliable update the context writes.
+  void ExpectEcho(const StreamContext& context, StreamEventDispatcher::Callback callback) {
+    streamEvents_.Expect(context, std::move(callback));
+  }
   // A subclass calls this whenever what its reliable write would produce has changed.
   void MarkReliableLengthStale();
 
@@ -63,6 +70,7 @@ class RealtimeModel {
   bool reliableLengthStale_ = false;
   ModelObserver* observer_ = nullptr;
   Log* log_ = nullptr;
+  StreamEventSubscription streamEvents_;
 };
 
 }  // namespace arena::net

@@ -10,7 +10,7 @@ namespace {
 // Records the hooks the base runs.
 class ProbeModel : public RealtimeModel {
  public:
-  explicit ProbeModel(RealtimeModel* parent = nullptr) : RealtimeModel(nullptr, parent) {}
+  explicit ProbeModel(RealtimeModel* parent = nullptr) : RealtimeModel(parent) {}
   std::int32_t WriteLength(StreamContext&) override { return 0; }
   void Write(WriteStream&, StreamContext&) override {}
   void Read(ReadStream&, StreamContext&) override { freshDuringRead.push_back(fresh()); }

@@ -5,7 +5,7 @@
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
 #include "net/client/RealtimeView.h"
-#include "net/client/RoomClient.h"
+#include "net/client/ViewRoom.h"
 
 namespace arena::net {
 
@@ -23,18 +23,18 @@ ClientId RealtimeTransform::ownerID() const {
 bool RealtimeTransform::isOwnedLocally() const {
   RealtimeView* v = view();
   if (v == nullptr || !v->isNetworked()) return false;
-  ClientId me = v->roomClient()->clientID();
+  ClientId me = v->room()->clientID();
   return me != kNoClient && ownerID() == me;
 }
 
 void RealtimeTransform::RequestOwnership() {
   RealtimeView* v = view();
-  if (v != nullptr && v->isNetworked()) v->roomClient()->RequestOwnership(v->objectID(), key_ + 1);
+  if (v != nullptr && v->isNetworked()) v->room()->RequestOwnership(v->objectID(), key_ + 1);
 }
 
 void RealtimeTransform::ClearOwnership() {
   RealtimeView* v = view();
-  if (v != nullptr && v->isNetworked()) v->roomClient()->ClearOwnership(v->objectID(), key_ + 1);
+  if (v != nullptr && v->isNetworked()) v->room()->ClearOwnership(v->objectID(), key_ + 1);
 }
 
 void RealtimeTransform::OnCreate() {
@@ -64,7 +64,7 @@ void RealtimeTransform::OnFrame() {
   bool moved = !sentOnce_ || !(pose == lastSent_);
   float rate = moved ? sendRate : restSendRate;
   if (rate <= 0 || now - lastSend_ + 1e-9 < 1.0 / rate) return;
-  v->roomClient()->SendTransform(v->objectID(), key_, nextSequence_++, pose);
+  v->room()->SendTransform(v->objectID(), key_, nextSequence_++, pose);
   lastSend_ = now;
   lastSent_ = pose;
   sentOnce_ = true;

@@ -38,7 +38,7 @@ const RealtimeView* RealtimeView::networkedView() const {
 
 bool RealtimeView::isNetworked() const {
   const RealtimeView* v = networkedView();
-  return v->configured() && v->client_;
+  return v->configured() && v->room_;
 }
 
 bool RealtimeView::isSceneView() const {
@@ -54,8 +54,8 @@ ClientId RealtimeView::ownerID() const {
 
 bool RealtimeView::isOwnedLocally() const {
   const RealtimeView* v = networkedView();
-  RoomClient* client = v->client_.get();
-  return client != nullptr && v->owner_ != kNoClient && v->owner_ == client->clientID();
+  ViewRoom* room = v->room_.get();
+  return room != nullptr && v->owner_ != kNoClient && v->owner_ == room->clientID();
 }
 
 bool RealtimeView::isOwnedLocallyInHierarchy() const {
@@ -77,17 +77,21 @@ bool RealtimeView::destroyWhenLastClientLeaves() const {
 }
 
 RoomClient* RealtimeView::roomClient() const {
-  return networkedView()->client_.get();
+  return dynamic_cast<RoomClient*>(room());
+}
+
+ViewRoom* RealtimeView::room() const {
+  return networkedView()->room_.get();
 }
 
 void RealtimeView::RequestOwnership() {
   RealtimeView* v = networkedView();
-  if (RoomClient* c = v->client_.get()) c->RequestOwnership(v->id_, 0);
+  if (ViewRoom* r = v->room_.get()) r->RequestOwnership(v->id_, 0);
 }
 
 void RealtimeView::ClearOwnership() {
   RealtimeView* v = networkedView();
-  if (RoomClient* c = v->client_.get()) c->ClearOwnership(v->id_, 0);
+  if (ViewRoom* r = v->room_.get()) r->ClearOwnership(v->id_, 0);
 }
 
 RealtimeModel* RealtimeView::model(std::uint32_t key) const {
@@ -105,12 +109,12 @@ void RealtimeView::OnCreate() {
 }
 
 void RealtimeView::OnDestroy() {
-  if (RoomClient* c = client_.get()) c->ForgetView(id_, *this);
+  if (ViewRoom* r = room_.get()) r->ForgetView(id_, *this);
   Detach();
 }
 
-void RealtimeView::Configure(RoomClient& client, ObjectId id, ClientId owner, std::uint8_t flags) {
-  client_ = &client;
+void RealtimeView::Configure(ViewRoom& room, ObjectId id, ClientId owner, std::uint8_t flags) {
+  room_ = &room;
   id_ = id;
   owner_ = owner;
   flags_ = flags;
@@ -155,7 +159,7 @@ void RealtimeView::MarkDirty(std::size_t key) {
   if (dirty_[key]) return;
   dirty_[key] = true;
   if (dirtyCount_++ == 0) {
-    if (RoomClient* c = client_.get()) c->QueueDirty(*this);
+    if (ViewRoom* r = room_.get()) r->QueueDirty(*this);
   }
 }
 
@@ -184,7 +188,6 @@ void RealtimeView::WriteDeltas(StreamContext& context, std::vector<std::uint8_t>
 }
 
 void RealtimeView::Detach() {
-  RoomClient* client = client_.get();
   for (std::size_t k = 0; k < models_.size(); ++k) {
     if (k < components_.size()) {
       if (RealtimeComponentBase* c = components_[k].get()) {
@@ -192,13 +195,13 @@ void RealtimeView::Detach() {
       }
     }
     models_[k]->SetObserver(nullptr);
-    if (client != nullptr) client->dispatcher().Unregister(models_[k].get());
+    models_[k]->LeaveStreamEvents();
   }
   models_.clear();
   components_.clear();
   dirty_.clear();
   dirtyCount_ = 0;
-  client_.Reset();
+  room_.Reset();
   // A scene view can be taken up again by the next room; a spawned one belonged to this room.
   if ((flags_ & object_flags::kScene) != 0) {
     id_ = 0;

@@ -21,6 +21,7 @@ namespace arena::net {
 class RealtimeComponentBase;
 class RealtimeTransform;
 class RoomClient;
+class ViewRoom;
 
 class RealtimeView final : public Component, private ModelObserver {
  public:
@@ -44,6 +45,8 @@ class RealtimeView final : public Component, private ModelObserver {
   bool destroyWhenOwnerLeaves() const;
   bool destroyWhenLastClientLeaves() const;
   RoomClient* roomClient() const;
+  // The room as views and transform sync see it; null when not networked.
+  ViewRoom* room() const;
 
   // Asks the room to make this client the owner; the owner changes when the room says so.
   void RequestOwnership();
@@ -61,7 +64,7 @@ class RealtimeView final : public Component, private ModelObserver {
   // The view that speaks for this one on the network: itself, or the outer view it is part of.
   RealtimeView* networkedView();
   const RealtimeView* networkedView() const;
-  void Configure(RoomClient& client, ObjectId id, ClientId owner, std::uint8_t flags);
+  void Configure(ViewRoom& room, ObjectId id, ClientId owner, std::uint8_t flags);
   bool configured() const { return id_ != 0; }
   // Gathers the components and transforms and makes a fresh model for each component.
   void BuildModels();
@@ -85,7 +88,7 @@ class RealtimeView final : public Component, private ModelObserver {
   void OnModelReliableLengthStale(RealtimeModel& model) override;
   void MarkDirty(std::size_t key);
 
-  Ref<RoomClient> client_;
+  Ref<ViewRoom> room_;
   ObjectId id_ = 0;
   ClientId owner_ = kNoClient;
   std::uint8_t flags_ = 0;

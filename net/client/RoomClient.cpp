@@ -4,10 +4,8 @@
 
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
+#include "net/client/OfflineConnector.h"
 #include "net/client/RealtimeView.h"
-#include "net/link/LoopbackHub.h"
-#include "net/link/LoopbackTransport.h"
-#include "net/server/RoomServer.h"
 #include "net/wire/PropertyStream.h"
 
 namespace arena::net {
@@ -28,12 +26,13 @@ float RoomClient::ping() const {
   return ping_.rttMs();
 }
 
-int RoomClient::AddConnectedToRoomHandler(ConnectedToRoomHandler handler, const Object* owner) {
-  return connectedToRoom_.Add(std::move(handler), owner);
+ListenerHandle RoomClient::AddConnectedToRoomHandler(ConnectedToRoomHandler handler,
+                                                     const Object* owner) {
+  return connectedToRoom_.AddListener(std::move(handler), owner);
 }
 
-void RoomClient::RemoveConnectedToRoomHandler(int token) {
-  connectedToRoom_.Remove(token);
+void RoomClient::RemoveConnectedToRoomHandler(ListenerHandle handle) {
+  connectedToRoom_.RemoveListener(handle);
 }
 
 void RoomClient::ResetSession() {
@@ -47,9 +46,6 @@ void RoomClient::ResetSession() {
   reliableOut_.clear();
   transformsOut_.clear();
   transport_.reset();
-  offlineServer_.reset();
-  offlineListener_.reset();
-  offlineHub_.reset();
   closeReason_.clear();
   nextSend_ = 0;
 }
@@ -63,10 +59,8 @@ void RoomClient::Connect(const std::string& roomName, ConnectOptions options) {
   std::string error;
   state_ = State::Connecting;
   if (offline_) {
-    offlineHub_ = std::make_unique<LoopbackHub>("offline");
-    offlineListener_ = offlineHub_->Listen(now);
-    offlineServer_ = std::make_unique<RoomServer>(*offlineListener_, engine().log());
-    transport_ = offlineHub_->ConnectClient(now, connection_, error);
+    OfflineConnector offline(engine().log());
+    transport_ = offline.Connect(roomName, now, connection_, error);
   } else if (settings_.serverAddress.empty()) {
     error = "the application settings \"" + settings_.name + "\" name no server address";
   } else if (connector_ == nullptr) {
@@ -110,7 +104,6 @@ void RoomClient::OnDestroy() {
 
 void RoomClient::OnFrame() {
   double now = engine().time();
-  if (offlineServer_) offlineServer_->Step(now);
   if (transport_) {
     transport_->Step(now);
     TransportEvent e;
@@ -124,7 +117,7 @@ void RoomClient::OnFrame() {
     }
     if (joinedToAnnounce_) {
       joinedToAnnounce_ = false;
-      connectedToRoom_.Raise(*this, *room_);
+      connectedToRoom_.Invoke(*this, *room_);
     }
   }
   if (state_ == State::Connected) {
@@ -192,12 +185,12 @@ bool RoomClient::HandleMessage(MessageType type, Bytes body, std::string& error)
                                    [&](net::Spawn& m) { objects_.SpawnRemote(m.object); });
     case MessageType::RemoteDeltas:
       return DecodeAnd<RemoteDeltas>(body, error, [&](RemoteDeltas& m) {
-        StreamContext context{&dispatcher(), false, true, m.updateId};
+        auto context = StreamContext::ReliableDelta(&dispatcher(), m.updateId);
         objects_.ApplyDeltas(m.deltas, context);
       });
     case MessageType::Echo:
       return DecodeAnd<Echo>(body, error, [&](Echo& m) {
-        StreamContext context{&dispatcher(), false, true, m.updateId};
+        auto context = StreamContext::ReliableDelta(&dispatcher(), m.updateId);
         objects_.ApplyDeltas(m.deltas, context);
         dispatcher().Dispatch(m.updateId);
       });
@@ -283,7 +276,7 @@ void RoomClient::SendTransform(ObjectId id, std::uint32_t key, std::uint32_t seq
 void RoomClient::SendDeltas() {
   if (dirtyViews_.empty()) return;
   std::uint32_t updateId = nextUpdateId_;
-  StreamContext context{&dispatcher(), false, true, updateId};
+  auto context = StreamContext::ReliableDelta(&dispatcher(), updateId);
   deltaBytes_.clear();
   struct Placed {
     ObjectId objectId;
@@ -391,7 +384,7 @@ GameObject* RoomClient::SpawnObject(const std::string& templateName,
   r.owner = owner;
   r.flags = flags;
   r.pose = Pose{object->transform().localPosition(), object->transform().localRotation()};
-  StreamContext full{&dispatcher(), true, true, 0};
+  auto full = StreamContext::FullModel(&dispatcher());
   std::vector<std::vector<std::uint8_t>> payloads(view->modelCount());
   for (std::uint32_t k = 0; k < view->modelCount(); ++k) {
     RealtimeModel* m = view->model(k);

@@ -16,7 +16,8 @@
 //   Closed      | left, refused, or the link failed    | false       | true           | -1
 //
 // Offline mode runs a room server of its own in process, under the bare room name: the same
-// code path, with no network.
+// code path, with no network. An OfflineConnector builds that server into the transport it hands
+// out, so the client owns a transport and no server.
 
 #include <functional>
 #include <memory>
@@ -25,12 +26,13 @@
 #include <vector>
 
 #include "engine/Component.h"
+#include "engine/Event.h"
 #include "engine/Math.h"
 #include "net/client/ClientObjects.h"
-#include "net/client/Event.h"
 #include "net/client/PingTracker.h"
 #include "net/client/Room.h"
 #include "net/client/StreamEventDispatcher.h"
+#include "net/client/ViewRoom.h"
 #include "net/link/Transport.h"
 #include "net/wire/Pose.h"
 #include "net/wire/Protocol.h"
@@ -42,10 +44,7 @@ class GameObject;
 
 namespace arena::net {
 
-class LoopbackHub;
-class LoopbackTransport;
 class RealtimeView;
-class RoomServer;
 
 // One entry of the game's server list: its name, the application key the server expects and
 // the address of the server (the connector decides what the address names).
@@ -69,7 +68,7 @@ struct InstantiateOptions {
   class RoomClient* useInstance = nullptr;
 };
 
-class RoomClient final : public Component {
+class RoomClient final : public Component, public ViewRoom {
  public:
   enum class State { Idle, Connecting, Joining, Connected, Closed };
   using ConnectedToRoomHandler = std::function<void(RoomClient&, Room&)>;
@@ -99,12 +98,14 @@ class RoomClient final : public Component {
   const std::string& closeReason() const { return closeReason_; }
   // The joined room; null until Connected.
   Room* room() { return room_ ? &*room_ : nullptr; }
-  ClientId clientID() const { return clientId_; }
+  ClientId clientID() const override { return clientId_; }
+  const std::shared_ptr<LifeToken>& lifeToken() const override { return Object::lifeToken(); }
 
   // Handlers run once the room's state has been taken in. With an owner component, a handler
   // stops when that component is destroyed.
-  int AddConnectedToRoomHandler(ConnectedToRoomHandler handler, const Object* owner = nullptr);
-  void RemoveConnectedToRoomHandler(int token);
+  ListenerHandle AddConnectedToRoomHandler(ConnectedToRoomHandler handler,
+                                           const Object* owner = nullptr);
+  void RemoveConnectedToRoomHandler(ListenerHandle handle);
 
   // Spawns a networked object from a template, here and on every client of the room. Its view is
   // configured before the object's creation hooks run. Null (and logged) when not in a room or
@@ -126,13 +127,15 @@ class RoomClient final : public Component {
   void OnFrame() override;
   void OnDestroy() override;
 
-  // --- for views and transforms
-  void RequestOwnership(ObjectId id, std::uint32_t part);
-  void ClearOwnership(ObjectId id, std::uint32_t part);
-  void QueueDirty(RealtimeView& view);
-  void SendTransform(ObjectId id, std::uint32_t key, std::uint32_t sequence, const Pose& pose);
+  // --- for views and transforms (ViewRoom)
+  void RequestOwnership(ObjectId id, std::uint32_t part) override;
+  void ClearOwnership(ObjectId id, std::uint32_t part) override;
+  void QueueDirty(RealtimeView& view) override;
+  void SendTransform(ObjectId id, std::uint32_t key, std::uint32_t sequence,
+                     const Pose& pose) override;
+  void ForgetView(ObjectId id, RealtimeView& view) override;
+  // A scene view that appears after the join asks to be taken up.
   void AdoptSceneView(RealtimeView& view);
-  void ForgetView(ObjectId id, RealtimeView& view);
 
  private:
   GameObject* SpawnObject(const std::string& templateName, const InstantiateOptions& options,
@@ -157,9 +160,6 @@ class RoomClient final : public Component {
   ClientId clientId_ = kNoClient;
   bool joinedToAnnounce_ = false;
 
-  std::unique_ptr<LoopbackHub> offlineHub_;
-  std::unique_ptr<LoopbackTransport> offlineListener_;
-  std::unique_ptr<RoomServer> offlineServer_;
   std::unique_ptr<Transport> transport_;
   ConnectionId connection_ = 0;
 

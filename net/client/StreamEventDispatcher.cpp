@@ -7,44 +7,52 @@
 #include <utility>
 
 #include "engine/Log.h"
+#include "net/wire/StreamContext.h"
 
 namespace arena::net {
 
-void StreamEventDispatcher::Register(std::uint32_t updateID, const void* owner,
-                                     std::function<void(std::uint32_t)> callback) {
+ListenerHandle StreamEventDispatcher::AddListener(Callback callback) {
+  ListenerHandle handle{++lastListener_};
+  listeners_.emplace(handle, std::make_shared<const Callback>(std::move(callback)));
+  return handle;
+}
+
+bool StreamEventDispatcher::RemoveListener(ListenerHandle listener) {
+  if (listeners_.erase(listener) == 0) return false;
+  for (auto it = byUpdate_.begin(); it != byUpdate_.end();) {
+    std::erase(it->second, listener);
+    it = it->second.empty() ? byUpdate_.erase(it) : std::next(it);
+  }
+  return true;
+}
+
+void StreamEventDispatcher::Register(std::uint32_t updateID, ListenerHandle listener) {
   if (dispatching_) {
     throw std::logic_error("stream event callback registered while callbacks are running");
   }
-  auto& entries = byUpdate_[updateID];
-  bool known = std::any_of(entries.begin(), entries.end(),
-                           [owner](const Entry& e) { return e.owner == owner; });
-  if (!known) entries.push_back({owner, std::move(callback), false});
-}
-
-void StreamEventDispatcher::Unregister(const void* owner) {
-  for (auto it = byUpdate_.begin(); it != byUpdate_.end();) {
-    std::erase_if(it->second, [owner](const Entry& e) { return e.owner == owner; });
-    it = it->second.empty() ? byUpdate_.erase(it) : std::next(it);
+  if (!listeners_.contains(listener)) {
+    throw std::logic_error("stream event registration for a listener this dispatcher lacks");
   }
-  if (running_ != nullptr) {
-    for (auto& e : *running_) {
-      if (e.owner == owner) e.removed = true;
-    }
+  auto& handles = byUpdate_[updateID];
+  if (std::find(handles.begin(), handles.end(), listener) == handles.end()) {
+    handles.push_back(listener);
   }
 }
 
 void StreamEventDispatcher::Dispatch(std::uint32_t updateID) {
   auto it = byUpdate_.find(updateID);
   if (it == byUpdate_.end()) return;
-  std::vector<Entry> batch = std::move(it->second);
+  std::vector<ListenerHandle> batch = std::move(it->second);
   byUpdate_.erase(it);
 
   bool wasDispatching = std::exchange(dispatching_, true);
-  std::vector<Entry>* outer = std::exchange(running_, &batch);
-  for (auto& entry : batch) {
-    if (entry.removed) continue;
+  for (ListenerHandle handle : batch) {
+    auto found = listeners_.find(handle);
+    if (found == listeners_.end()) continue;  // removed by an earlier callback
+    // Held here so a callback that removes its own listener keeps running.
+    std::shared_ptr<const Callback> callback = found->second;
     try {
-      entry.callback(updateID);
+      (*callback)(updateID);
     } catch (const std::exception& e) {
       if (log_ != nullptr) {
         log_->Exception("stream event callback for update " + std::to_string(updateID) +
@@ -57,7 +65,6 @@ void StreamEventDispatcher::Dispatch(std::uint32_t updateID) {
       }
     }
   }
-  running_ = outer;
   dispatching_ = wasDispatching;
 }
 
@@ -67,8 +74,27 @@ bool StreamEventDispatcher::HasRegistrations(std::uint32_t updateID) const {
 
 std::size_t StreamEventDispatcher::registrationCount() const {
   std::size_t n = 0;
-  for (const auto& [id, entries] : byUpdate_) n += entries.size();
+  for (const auto& [id, handles] : byUpdate_) n += handles.size();
   return n;
+}
+
+void StreamEventSubscription::Expect(const StreamContext& context,
+                                     StreamEventDispatcher::Callback callback) {
+  if (context.dispatcher != dispatcher_.get()) {
+    Leave();
+    if (context.dispatcher == nullptr) return;
+    dispatcher_ = context.dispatcher;
+    listener_ = context.dispatcher->AddListener(std::move(callback));
+  }
+  if (StreamEventDispatcher* dispatcher = dispatcher_.get()) {
+    dispatcher->Register(context.updateID, listener_);
+  }
+}
+
+void StreamEventSubscription::Leave() {
+  if (StreamEventDispatcher* dispatcher = dispatcher_.get()) dispatcher->RemoveListener(listener_);
+  dispatcher_.Reset();
+  listener_ = {};
 }
 
 }  // namespace arena::net

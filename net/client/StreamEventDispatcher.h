@@ -1,11 +1,13 @@
 #pragma once
 // Runs callbacks when the room echoes one of this client's own reliable updates.
 //
-// Registrations are a set per update id, keyed by owner: registering one owner twice for an id
-// counts once. Registering while callbacks run is a programming error (throws std::logic_error).
-// Dispatch(U) runs the callbacks registered for U once, in registration order, then forgets them;
-// a callback that throws is logged as an exception and the others still run. An owner removed
-// while callbacks run is skipped for the rest of that dispatch.
+// A subscriber adds one listener (its callback) and gets a handle; it then registers that handle
+// for each update it waits for. Registrations are a set of handles per update id: registering one
+// handle twice for an id counts once. Registering while callbacks run is a programming error
+// (throws std::logic_error). Dispatch(U) runs the callbacks registered for U once, in
+// registration order, then forgets them; a callback that throws is logged as an exception and the
+// others still run. A listener removed while callbacks run is skipped for the rest of that
+// dispatch.
 
 #include <cstdint>
 #include <functional>
@@ -13,42 +15,66 @@
 #include <memory>
 #include <vector>
 
+#include "engine/Event.h"
+#include "engine/Object.h"
+
 namespace arena {
 class Log;
 }
 
 namespace arena::net {
 
+struct StreamContext;
+
 class StreamEventDispatcher {
  public:
+  using Callback = std::function<void(std::uint32_t)>;
+
   explicit StreamEventDispatcher(Log* log = nullptr) : log_(log) {}
+  ~StreamEventDispatcher() { life_->alive = false; }
   StreamEventDispatcher(const StreamEventDispatcher&) = delete;
   StreamEventDispatcher& operator=(const StreamEventDispatcher&) = delete;
 
-  void Register(std::uint32_t updateID, const void* owner,
-                std::function<void(std::uint32_t)> callback);
-  // Removes the owner's callbacks from every update id.
-  void Unregister(const void* owner);
+  ListenerHandle AddListener(Callback callback);
+  // Removes the listener and its registrations for every update id; false when it is not here.
+  bool RemoveListener(ListenerHandle listener);
+  // Waits for the echo of `updateID` on behalf of a listener added here.
+  void Register(std::uint32_t updateID, ListenerHandle listener);
   // Called by the room client after it applied the echo of its own update `updateID`.
   void Dispatch(std::uint32_t updateID);
 
   bool HasRegistrations(std::uint32_t updateID) const;
   std::size_t registrationCount() const;
-  // Expires when the dispatcher is destroyed, so an owner that outlives it can tell.
-  std::weak_ptr<const void> lifetime() const { return alive_; }
+  // Cleared when the dispatcher is destroyed, so a Ref to it held by a model reads as empty.
+  const std::shared_ptr<LifeToken>& lifeToken() const { return life_; }
 
  private:
-  struct Entry {
-    const void* owner;
-    std::function<void(std::uint32_t)> callback;
-    bool removed = false;
-  };
   Log* log_;
-  std::map<std::uint32_t, std::vector<Entry>> byUpdate_;
+  std::map<ListenerHandle, std::shared_ptr<const Callback>> listeners_;
+  std::map<std::uint32_t, std::vector<ListenerHandle>> byUpdate_;
+  std::uint64_t lastListener_ = 0;
   bool dispatching_ = false;
-  // The batch being dispatched, so Unregister can blank its entries.
-  std::vector<Entry>* running_ = nullptr;
-  std::shared_ptr<const int> alive_ = std::make_shared<const int>(0);
+  std::shared_ptr<LifeToken> life_ = std::make_shared<LifeToken>();
+};
+
+// A model's standing with the dispatcher it last wrote through: its listener there, which waits
+// for the echoes of the updates the model wrote. Leaves that dispatcher when destroyed.
+class StreamEventSubscription {
+ public:
+  StreamEventSubscription() = default;
+  ~StreamEventSubscription() { Leave(); }
+  StreamEventSubscription(const StreamEventSubscription&) = delete;
+  StreamEventSubscription& operator=(const StreamEventSubscription&) = delete;
+
+  // Runs `callback` when the room echoes the context's update, leaving the previous dispatcher
+  // first when the context names another one. Without a dispatcher nothing is registered.
+  void Expect(const StreamContext& context, StreamEventDispatcher::Callback callback);
+  // Forgets every echo waited for.
+  void Leave();
+
+ private:
+  Ref<StreamEventDispatcher> dispatcher_;
+  ListenerHandle listener_;
 };
 
 }  // namespace arena::net

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/Log.h"
+#include "net/wire/StreamContext.h"
 
 namespace arena::net {
 namespace {
@@ -21,11 +22,13 @@ struct Recorder {
 TEST(StreamEventDispatcherTest, RunsTheCallbacksOfOneUpdateOnceInRegistrationOrder) {
   StreamEventDispatcher dispatcher;
   Recorder rec;
-  int a, b, c;
-  dispatcher.Register(5, &b, rec.Callback("b"));
-  dispatcher.Register(5, &a, rec.Callback("a"));
-  dispatcher.Register(5, &b, rec.Callback("b-again"));  // one owner counts once per id
-  dispatcher.Register(6, &c, rec.Callback("c"));
+  ListenerHandle a = dispatcher.AddListener(rec.Callback("a"));
+  ListenerHandle b = dispatcher.AddListener(rec.Callback("b"));
+  ListenerHandle c = dispatcher.AddListener(rec.Callback("c"));
+  dispatcher.Register(5, b);
+  dispatcher.Register(5, a);
+  dispatcher.Register(5, b);  // one listener counts once per id
+  dispatcher.Register(6, c);
   EXPECT_EQ(dispatcher.registrationCount(), 3u);
 
   dispatcher.Dispatch(4);  // nothing registered: nothing runs
@@ -41,84 +44,102 @@ TEST(StreamEventDispatcherTest, RunsTheCallbacksOfOneUpdateOnceInRegistrationOrd
   EXPECT_EQ(dispatcher.registrationCount(), 0u);
 }
 
-TEST(StreamEventDispatcherTest, UnregisterRemovesAnOwnerFromEveryUpdate) {
+TEST(StreamEventDispatcherTest, RemovingAListenerRemovesItFromEveryUpdate) {
   StreamEventDispatcher dispatcher;
   Recorder rec;
-  int a, b;
-  dispatcher.Register(1, &a, rec.Callback("a"));
-  dispatcher.Register(2, &a, rec.Callback("a"));
-  dispatcher.Register(2, &b, rec.Callback("b"));
-  dispatcher.Unregister(&a);
-  dispatcher.Unregister(&a);  // not there any more: nothing happens
+  ListenerHandle a = dispatcher.AddListener(rec.Callback("a"));
+  ListenerHandle b = dispatcher.AddListener(rec.Callback("b"));
+  dispatcher.Register(1, a);
+  dispatcher.Register(2, a);
+  dispatcher.Register(2, b);
+  EXPECT_TRUE(dispatcher.RemoveListener(a));
+  EXPECT_FALSE(dispatcher.RemoveListener(a));  // not there any more: nothing happens
   EXPECT_FALSE(dispatcher.HasRegistrations(1));
   EXPECT_EQ(dispatcher.registrationCount(), 1u);
   dispatcher.Dispatch(1);
   dispatcher.Dispatch(2);
   EXPECT_EQ(rec.calls, (std::vector<std::string>{"b@2"}));
+  EXPECT_THROW(dispatcher.Register(3, a), std::logic_error);  // a removed listener waits for none
 }
 
 TEST(StreamEventDispatcherTest, AThrowingCallbackIsLoggedAndTheOthersStillRun) {
   Log log;
   StreamEventDispatcher dispatcher(&log);
   Recorder rec;
-  int a, b, c;
-  dispatcher.Register(3, &a, rec.Callback("a"));
-  dispatcher.Register(3, &b, [](std::uint32_t) { throw std::runtime_error("boom"); });
-  dispatcher.Register(3, &c, rec.Callback("c"));
+  dispatcher.Register(3, dispatcher.AddListener(rec.Callback("a")));
+  dispatcher.Register(
+      3, dispatcher.AddListener([](std::uint32_t) { throw std::runtime_error("boom"); }));
+  dispatcher.Register(3, dispatcher.AddListener(rec.Callback("c")));
   EXPECT_NO_THROW(dispatcher.Dispatch(3));
   EXPECT_EQ(rec.calls, (std::vector<std::string>{"a@3", "c@3"}));
   EXPECT_EQ(log.Count(LogLevel::Exception), 1u);
   EXPECT_TRUE(log.Contains(LogLevel::Exception, "boom"));
 
   StreamEventDispatcher silent;  // no log: still contained
-  silent.Register(1, &a, [](std::uint32_t) { throw 7; });
+  silent.Register(1, silent.AddListener([](std::uint32_t) { throw 7; }));
   EXPECT_NO_THROW(silent.Dispatch(1));
 }
 
 TEST(StreamEventDispatcherTest, RegisteringWhileDispatchingIsAnError) {
   Log log;
   StreamEventDispatcher dispatcher(&log);
-  int a, b;
+  ListenerHandle b = dispatcher.AddListener([](std::uint32_t) {});
   bool threwLogicError = false;
-  dispatcher.Register(1, &a, [&](std::uint32_t) {
+  dispatcher.Register(1, dispatcher.AddListener([&](std::uint32_t) {
     try {
-      dispatcher.Register(2, &b, [](std::uint32_t) {});
+      dispatcher.Register(2, b);
     } catch (const std::logic_error&) {
       threwLogicError = true;
       throw;
     }
-  });
+  }));
   dispatcher.Dispatch(1);
   EXPECT_TRUE(threwLogicError);
   EXPECT_FALSE(dispatcher.HasRegistrations(2));
   EXPECT_EQ(log.Count(LogLevel::Exception), 1u);
 
   // After the dispatch registering works again.
-  dispatcher.Register(2, &b, [](std::uint32_t) {});
+  dispatcher.Register(2, b);
   EXPECT_TRUE(dispatcher.HasRegistrations(2));
 }
 
-TEST(StreamEventDispatcherTest, AnOwnerUnregisteredByAnEarlierCallbackIsSkipped) {
+TEST(StreamEventDispatcherTest, AListenerRemovedByAnEarlierCallbackIsSkipped) {
   StreamEventDispatcher dispatcher;
   Recorder rec;
-  int a, b;
-  dispatcher.Register(1, &a, [&](std::uint32_t) {
+  ListenerHandle b;
+  dispatcher.Register(1, dispatcher.AddListener([&](std::uint32_t) {
     rec.calls.push_back("a");
-    dispatcher.Unregister(&b);
-  });
-  dispatcher.Register(1, &b, rec.Callback("b"));
+    dispatcher.RemoveListener(b);
+  }));
+  b = dispatcher.AddListener(rec.Callback("b"));
+  dispatcher.Register(1, b);
   dispatcher.Dispatch(1);
   EXPECT_EQ(rec.calls, (std::vector<std::string>{"a"}));
 }
 
-TEST(StreamEventDispatcherTest, LifetimeExpiresWithTheDispatcher) {
-  std::weak_ptr<const void> lifetime;
+// A model's subscription follows the dispatcher it writes through and survives that
+// dispatcher's end.
+TEST(StreamEventDispatcherTest, ASubscriptionMovesBetweenDispatchersAndOutlivesThem) {
+  Recorder rec;
+  StreamEventSubscription subscription;
+  StreamEventDispatcher first;
+  subscription.Expect({.dispatcher = &first, .updateID = 1}, rec.Callback("s"));
+  subscription.Expect({.dispatcher = &first, .updateID = 2}, rec.Callback("s"));
+  EXPECT_EQ(first.registrationCount(), 2u);
   {
-    StreamEventDispatcher dispatcher;
-    lifetime = dispatcher.lifetime();
-    EXPECT_FALSE(lifetime.expired());
+    StreamEventDispatcher second;
+    subscription.Expect({.dispatcher = &second, .updateID = 7}, rec.Callback("s"));
+    EXPECT_EQ(first.registrationCount(), 0u);  // left the first one
+    second.Dispatch(7);
+    EXPECT_EQ(rec.calls, (std::vector<std::string>{"s@7"}));
+    subscription.Expect({.dispatcher = &second, .updateID = 8}, rec.Callback("s"));
   }
-  EXPECT_TRUE(lifetime.expired());
+  // The second dispatcher is gone: leaving it, or writing without one, touches nothing.
+  subscription.Expect({.updateID = 9}, rec.Callback("s"));
+  subscription.Leave();
+  subscription.Expect({.dispatcher = &first, .updateID = 3}, rec.Callback("s"));
+  first.Dispatch(3);
+  EXPECT_EQ(rec.calls, (std::vector<std::string>{"s@7", "s@3"}));
 }
 
 }  // namespace

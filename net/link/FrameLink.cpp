@@ -5,6 +5,8 @@
 #include <cstring>
 #include <limits>
 
+#include "net/wire/Cursor.h"
+
 namespace arena::net {
 namespace {
 
@@ -31,60 +33,24 @@ std::int32_t Diff(std::uint32_t a, std::uint32_t b) {
   return static_cast<std::int32_t>(a - b);
 }
 
-void PutVarint(std::vector<std::uint8_t>& out, std::uint32_t v) {
-  while (v >= 0x80) {
-    out.push_back(static_cast<std::uint8_t>(v | 0x80));
-    v >>= 7;
-  }
-  out.push_back(static_cast<std::uint8_t>(v));
-}
-
 void PutBytes(std::vector<std::uint8_t>& out, std::span<const std::uint8_t> bytes) {
   out.insert(out.end(), bytes.begin(), bytes.end());
 }
 
+// The frame format's reads on the wire cursor: any fault is "cut short or malformed".
 class FrameReader {
  public:
-  explicit FrameReader(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
+  explicit FrameReader(std::span<const std::uint8_t> bytes) : cursor_(bytes) {}
 
-  bool U8(std::uint8_t& v) {
-    if (pos_ >= bytes_.size()) return false;
-    v = bytes_[pos_++];
-    return true;
-  }
-  bool U32(std::uint32_t& v) {
-    if (bytes_.size() - pos_ < 4) return false;
-    v = static_cast<std::uint32_t>(bytes_[pos_]) |
-        static_cast<std::uint32_t>(bytes_[pos_ + 1]) << 8 |
-        static_cast<std::uint32_t>(bytes_[pos_ + 2]) << 16 |
-        static_cast<std::uint32_t>(bytes_[pos_ + 3]) << 24;
-    pos_ += 4;
-    return true;
-  }
-  // At most 5 bytes, and the fifth may carry only the top 4 bits.
-  bool Varint(std::uint32_t& v) {
-    v = 0;
-    for (int i = 0; i < 5; ++i) {
-      if (pos_ >= bytes_.size()) return false;
-      std::uint8_t b = bytes_[pos_++];
-      if (i == 4 && b > 0x0F) return false;
-      v |= static_cast<std::uint32_t>(b & 0x7F) << (7 * i);
-      if ((b & 0x80) == 0) return true;
-    }
-    return false;
-  }
-  bool Run(std::uint32_t n, std::span<const std::uint8_t>& out) {
-    if (bytes_.size() - pos_ < n) return false;
-    out = bytes_.subspan(pos_, n);
-    pos_ += n;
-    return true;
-  }
-  bool done() const { return pos_ == bytes_.size(); }
-  std::size_t position() const { return pos_; }
+  bool U8(std::uint8_t& v) { return cursor_.U8(v); }
+  bool U32(std::uint32_t& v) { return cursor_.LE32(v); }
+  bool Varint(std::uint32_t& v) { return cursor_.Varint32(v) == CursorFault::None; }
+  bool Run(std::uint32_t n, std::span<const std::uint8_t>& out) { return cursor_.Take(n, out); }
+  bool done() const { return cursor_.atEnd(); }
+  std::size_t position() const { return cursor_.position(); }
 
  private:
-  std::span<const std::uint8_t> bytes_;
-  std::size_t pos_ = 0;
+  ByteCursor cursor_;
 };
 
 struct Header {
@@ -394,18 +360,18 @@ FrameLink::Received FrameLink::Receive(double now, std::span<const std::uint8_t>
 void FrameLink::WriteHeader(double now, std::vector<std::uint8_t>& out) {
   out.push_back(kMagic);
   out.push_back(havePeerStamp_ ? kFlagEcho : 0);
-  PutVarint(out, nextExpected_);
+  AppendVarint(out, nextExpected_);
   std::uint32_t bits = 0;
   for (const auto& [seq, segment] : ahead_) {
     std::int32_t d = Diff(seq, nextExpected_);
     if (d > 32) break;
     if (d >= 1) bits |= 1u << (d - 1);
   }
-  for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(bits >> (8 * i)));
-  PutVarint(out, Stamp(now));
+  AppendLE32(out, bits);
+  AppendVarint(out, Stamp(now));
   if (havePeerStamp_) {
-    PutVarint(out, peerStamp_);
-    PutVarint(out, Stamp(std::max(0.0, now - peerStampAt_)));
+    AppendVarint(out, peerStamp_);
+    AppendVarint(out, Stamp(std::max(0.0, now - peerStampAt_)));
   }
 }
 
@@ -444,13 +410,13 @@ void FrameLink::Emit(double now, FrameBatch& frames, bool all, bool forceAck) {
     fit(kMaxRecordHeader + s.bytes.size());
     if (s.first) {
       frames.bytes.push_back(kFirstSegment);
-      PutVarint(frames.bytes, s.seq);
-      PutVarint(frames.bytes, s.total);
+      AppendVarint(frames.bytes, s.seq);
+      AppendVarint(frames.bytes, s.total);
     } else {
       frames.bytes.push_back(kFurtherSegment);
-      PutVarint(frames.bytes, s.seq);
+      AppendVarint(frames.bytes, s.seq);
     }
-    PutVarint(frames.bytes, static_cast<std::uint32_t>(s.bytes.size()));
+    AppendVarint(frames.bytes, static_cast<std::uint32_t>(s.bytes.size()));
     PutBytes(frames.bytes, s.bytes);
   }
   while (firstUnsent_ < segments_.size() && segments_[firstUnsent_].sent) ++firstUnsent_;
@@ -458,7 +424,7 @@ void FrameLink::Emit(double now, FrameBatch& frames, bool all, bool forceAck) {
   for (auto& p : unreliable_) {
     fit(1 + 5 + p.size());
     frames.bytes.push_back(kUnreliable);
-    PutVarint(frames.bytes, static_cast<std::uint32_t>(p.size()));
+    AppendVarint(frames.bytes, static_cast<std::uint32_t>(p.size()));
     PutBytes(frames.bytes, p);
     GiveBack(std::move(p));
   }

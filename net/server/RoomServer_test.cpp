@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -169,8 +170,12 @@ TEST_F(RoomServerTest, HandshakesThatAreRefused) {
 
 TEST_F(RoomServerTest, GarbageFromOneClientDropsOnlyThatClient) {
   auto withHeader = [](MessageType type, Packet body) {
-    Packet p{static_cast<std::uint8_t>(type), static_cast<std::uint8_t>(body.size())};
-    p.insert(p.end(), body.begin(), body.end());
+    // Sized up front: g++ 12 at -O3 misreads an insert that grows a two-byte vector
+    // (-Warray-bounds).
+    Packet p(2 + body.size());
+    p[0] = static_cast<std::uint8_t>(type);
+    p[1] = static_cast<std::uint8_t>(body.size());
+    std::copy(body.begin(), body.end(), p.begin() + 2);
     return p;
   };
   const Packet kindThree = {0x0B, 0x00};  // no such wire kind

@@ -28,8 +28,8 @@ namespace arena::net::testing {
 // values until the room echoes the update that carried it.
 class IntModel final : public RealtimeModel {
  public:
-  IntModel() : RealtimeModel(nullptr, nullptr) {}
-  ~IntModel() override { Unsubscribe(); }
+  IntModel() = default;
+  ~IntModel() override { LeaveStreamEvents(); }
 
   int value() const {
     if (pending_) return *pending_;
@@ -66,9 +66,7 @@ class IntModel final : public RealtimeModel {
     int v = *pending_;
     inFlight_.push_back({c.updateID, v});
     pending_.reset();
-    if (c.dispatcher != dispatcher_) Unsubscribe();
-    dispatcher_ = c.dispatcher;
-    dispatcher_->Register(c.updateID, this, [this](std::uint32_t u) { ClearCache(u); });
+    ExpectEcho(c, [this](std::uint32_t u) { ClearCache(u); });
     s.WriteVarintProperty(1, static_cast<std::uint32_t>(v));
     MarkReliableLengthStale();
     writtenUpdates.push_back(c.updateID);
@@ -85,7 +83,7 @@ class IntModel final : public RealtimeModel {
       if (!pending_ && inFlight_.empty() && confirmed_ != previous) ++changeEvents;
     }
   }
-  void OnParentReplaced(RealtimeModel*, RealtimeModel*) override { Unsubscribe(); }
+  void OnParentReplaced(RealtimeModel*, RealtimeModel*) override { LeaveStreamEvents(); }
 
   int changeEvents = 0;
   std::vector<std::uint32_t> writtenUpdates;
@@ -96,14 +94,9 @@ class IntModel final : public RealtimeModel {
     clearedUpdates.push_back(u);
     while (!inFlight_.empty() && inFlight_.front().first <= u) inFlight_.erase(inFlight_.begin());
   }
-  void Unsubscribe() {
-    if (dispatcher_ != nullptr) dispatcher_->Unregister(this);
-    dispatcher_ = nullptr;
-  }
   int confirmed_ = 0;
   std::optional<int> pending_;
   std::vector<std::pair<std::uint32_t, int>> inFlight_;
-  StreamEventDispatcher* dispatcher_ = nullptr;
 };
 
 // Holds an IntModel and remembers what each assignment looked like.

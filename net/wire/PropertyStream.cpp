@@ -4,6 +4,8 @@
 #include <cassert>
 #include <limits>
 
+#include "net/wire/Cursor.h"
+
 namespace arena::net {
 
 namespace {
@@ -13,15 +15,6 @@ constexpr std::uint32_t kMaxPropertyId = std::numeric_limits<std::uint32_t>::max
 std::uint32_t KeyOf(std::uint32_t propertyId, WireKind kind) {
   assert(propertyId <= kMaxPropertyId);
   return (propertyId << 3) | static_cast<std::uint32_t>(kind);
-}
-
-std::uint32_t LoadLE32(const std::uint8_t* p) {
-  return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 |
-         std::uint32_t{p[3]} << 24;
-}
-
-void StoreLE32(std::vector<std::uint8_t>& out, std::uint32_t bits) {
-  for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(bits >> (8 * i)));
 }
 
 const char* KindName(WireKind kind) {
@@ -39,12 +32,7 @@ const char* KindName(WireKind kind) {
 }  // namespace
 
 int VarintLength(std::uint32_t value) {
-  int n = 1;
-  while (value >= 0x80) {
-    value >>= 7;
-    ++n;
-  }
-  return n;
+  return static_cast<int>(VarintSize(value));
 }
 
 int KeyLength(std::uint32_t propertyId) {
@@ -66,11 +54,7 @@ int BytesPropertyLength(std::uint32_t propertyId, std::size_t byteCount) {
 }
 
 void WriteStream::WriteVarint(std::uint32_t value) {
-  while (value >= 0x80) {
-    out_.push_back(static_cast<std::uint8_t>(value | 0x80));
-    value >>= 7;
-  }
-  out_.push_back(static_cast<std::uint8_t>(value));
+  AppendVarint(out_, value);
 }
 
 void WriteStream::WriteKey(std::uint32_t propertyId, WireKind kind) {
@@ -84,7 +68,7 @@ void WriteStream::WriteVarintProperty(std::uint32_t propertyId, std::uint32_t va
 
 void WriteStream::WriteFixed32Property(std::uint32_t propertyId, std::uint32_t bits) {
   WriteKey(propertyId, WireKind::Fixed32);
-  StoreLE32(out_, bits);
+  AppendLE32(out_, bits);
 }
 
 void WriteStream::WriteFloatProperty(std::uint32_t propertyId, float value) {
@@ -106,7 +90,7 @@ void WriteStream::WriteStringProperty(std::uint32_t propertyId, std::string_view
 void WriteStream::WriteFloatsProperty(std::uint32_t propertyId, std::span<const float> values) {
   WriteKey(propertyId, WireKind::LengthDelimited);
   WriteVarint(static_cast<std::uint32_t>(values.size() * 4));
-  for (float v : values) StoreLE32(out_, std::bit_cast<std::uint32_t>(v));
+  for (float v : values) AppendLE32(out_, std::bit_cast<std::uint32_t>(v));
 }
 
 bool ReadStream::ReadNextPropertyID(std::uint32_t& propertyId) {
@@ -215,26 +199,20 @@ void ReadStream::SkipProperty() {
 }
 
 bool ReadStream::ReadRawVarint(std::uint32_t& value) {
-  std::size_t start = pos_;
-  std::uint32_t result = 0;
-  for (int i = 0; i < 5; ++i) {
-    if (pos_ == data_.size()) {
-      Fail("truncated varint at byte " + std::to_string(start));
-      return false;
-    }
-    std::uint8_t b = data_[pos_++];
-    if (i == 4 && (b & 0xF0) != 0) {
-      // Bit 7 would ask for a sixth byte; bits 4-6 do not fit in 32 bits.
-      Fail("overlong varint at byte " + std::to_string(start));
-      return false;
-    }
-    result |= std::uint32_t{b & 0x7Fu} << (7 * i);
-    if ((b & 0x80) == 0) {
-      value = result;
+  ByteCursor cursor(data_, pos_);
+  switch (cursor.Varint32(value)) {
+    case CursorFault::None:
+      pos_ = cursor.position();
       return true;
-    }
+    case CursorFault::Truncated:
+      Fail("truncated varint at byte " + std::to_string(pos_));
+      return false;
+    case CursorFault::Overlong:
+      // A fifth byte may carry only the top 4 bits of 32.
+      Fail("overlong varint at byte " + std::to_string(pos_));
+      return false;
   }
-  return false;  // not reached: the fifth byte either ends the varint or fails above
+  return false;
 }
 
 void ReadStream::Fail(std::string message) {

@@ -368,18 +368,13 @@ void AppendMessage(std::vector<std::uint8_t>& packet, const M& message) {
   WireSizer sizer;
   Serialize(sizer, m);
   const std::size_t body = sizer.size();
-  const std::size_t header = 1 + WireSizer::VarintSize(body);
+  const std::size_t header = 1 + VarintSize(body);
   const std::size_t at = packet.size();
   // One growth for the whole message (resize still doubles, so many messages stay linear).
   packet.resize(at + header + body);
   std::uint8_t* out = packet.data() + at;
   *out++ = static_cast<std::uint8_t>(M::kType);
-  std::size_t n = body;
-  while (n >= 0x80) {
-    *out++ = static_cast<std::uint8_t>(n | 0x80);
-    n >>= 7;
-  }
-  *out++ = static_cast<std::uint8_t>(n);
+  out = PutVarint(out, body);
   WireWriter writer(out, body);
   Serialize(writer, m);
 }

@@ -298,7 +298,7 @@ TEST(Protocol, MalformedBodiesNameTheField) {
 TEST(Protocol, VarintsAtEveryLength) {
   auto roundTrip = [](auto message, auto field) {
     Packet p = EncodeMessage(message);
-    EXPECT_EQ(p.size(), 2 + WireSizer::VarintSize(field(message))) << field(message);
+    EXPECT_EQ(p.size(), 2 + VarintSize(field(message))) << field(message);
     decltype(message) back;
     std::string error;
     EXPECT_TRUE(DecodeBody(Bytes(p).subspan(2), back, error)) << field(message) << ": " << error;

@@ -38,28 +38,8 @@ bool WireReader::SlowU8(std::uint8_t& v, const char* field) {
   return true;
 }
 
-bool WireReader::SlowVarint64(std::uint64_t& v, const char* field) {
-  if (failed_) return false;
-  std::uint64_t value = 0;
-  for (int i = 0; i < 10; ++i) {
-    if (pos_ >= data_.size()) return Fail(field, "truncated");
-    std::uint8_t b = data_[pos_++];
-    if (i == 9 && b > 1) return Fail(field, "varint too long");
-    value |= static_cast<std::uint64_t>(b & 0x7F) << (7 * i);
-    if ((b & 0x80) == 0) {
-      v = value;
-      return true;
-    }
-  }
-  return Fail(field, "varint too long");
-}
-
-bool WireReader::SlowVarint32(std::uint32_t& v, const char* field) {
-  std::uint64_t wide = 0;
-  if (!SlowVarint64(wide, field)) return false;
-  if (wide > 0xFFFFFFFFull) return Fail(field, "value out of range");
-  v = static_cast<std::uint32_t>(wide);
-  return true;
+bool WireReader::VarintFault(CursorFault fault, const char* field) {
+  return Fail(field, fault == CursorFault::Truncated ? "truncated" : "varint too long");
 }
 
 bool WireReader::Bool(bool& v, const char* field) {
@@ -73,10 +53,7 @@ bool WireReader::Bool(bool& v, const char* field) {
 bool WireReader::SlowFloat(float& v, const char* field) {
   const std::uint8_t* p = nullptr;
   if (!Take(4, field, p)) return false;
-  std::uint32_t bits = static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-                       static_cast<std::uint32_t>(p[2]) << 16 |
-                       static_cast<std::uint32_t>(p[3]) << 24;
-  float f = std::bit_cast<float>(bits);
+  float f = std::bit_cast<float>(LoadLE32(p));
   if (!std::isfinite(f)) return Fail(field, "not a finite number");
   v = f;
   return true;

@@ -18,15 +18,9 @@
 #include <vector>
 
 #include "engine/Math.h"
+#include "net/wire/Cursor.h"
 
 namespace arena::net {
-
-using Bytes = std::span<const std::uint8_t>;
-
-// Bytes a varint of `v` takes.
-constexpr std::size_t VarintBytes(std::uint64_t v) {
-  return 1 + (static_cast<std::size_t>(std::bit_width(v | 1)) - 1) / 7;
-}
 
 class WireWriter {
  public:
@@ -107,23 +101,14 @@ class WireWriter {
   void Grow(std::size_t n);
   // Byte stores may alias at_ itself, so these write through a local copy.
   void PutFloat(float v) {
-    std::uint32_t bits = std::bit_cast<std::uint32_t>(v);
     std::uint8_t* p = at_;
-    p[0] = static_cast<std::uint8_t>(bits);
-    p[1] = static_cast<std::uint8_t>(bits >> 8);
-    p[2] = static_cast<std::uint8_t>(bits >> 16);
-    p[3] = static_cast<std::uint8_t>(bits >> 24);
+    net::PutLE32(p, std::bit_cast<std::uint32_t>(v));
     at_ = p + 4;
   }
   void PutVarint(std::uint64_t v) {
-    Need(VarintBytes(v));
+    Need(VarintSize(v));
     std::uint8_t* p = at_;
-    while (v >= 0x80) {
-      *p++ = static_cast<std::uint8_t>(v | 0x80);
-      v >>= 7;
-    }
-    *p++ = static_cast<std::uint8_t>(v);
-    at_ = p;
+    at_ = net::PutVarint(p, v);
   }
   void PutRun(const std::uint8_t* data, std::size_t n) {
     PutVarint(n);
@@ -143,19 +128,19 @@ class WireSizer {
   static constexpr bool kReading = false;
 
   bool U8(std::uint8_t&, const char*) { return Add(1); }
-  bool Varint32(std::uint32_t& v, const char*) { return Add(VarintSize(v)); }
-  bool Varint64(std::uint64_t& v, const char*) { return Add(VarintSize(v)); }
+  bool Varint32(std::uint32_t& v, const char*) { return Add(net::VarintSize(v)); }
+  bool Varint64(std::uint64_t& v, const char*) { return Add(net::VarintSize(v)); }
   bool Bool(bool&, const char*) { return Add(1); }
   bool Float(float&, const char*) { return Add(4); }
   bool Vec3(Vector3&, const char*) { return Add(12); }
   bool Quat(Quaternion&, const char*) { return Add(16); }
   bool String(std::string& s, std::size_t, const char*) {
-    return Add(VarintSize(s.size()) + s.size());
+    return Add(net::VarintSize(s.size()) + s.size());
   }
-  bool Run(Bytes& b, std::size_t, const char*) { return Add(VarintSize(b.size()) + b.size()); }
+  bool Run(Bytes& b, std::size_t, const char*) { return Add(net::VarintSize(b.size()) + b.size()); }
   template <class T, class F>
   bool List(std::vector<T>& items, std::size_t, const char*, F&& each) {
-    Add(VarintSize(items.size()));
+    Add(net::VarintSize(items.size()));
     for (T& item : items) each(item);
     return true;
   }
@@ -167,7 +152,6 @@ class WireSizer {
   void SetContext(const char*) {}
 
   std::size_t size() const { return size_; }
-  static std::size_t VarintSize(std::uint64_t v) { return VarintBytes(v); }
 
  private:
   bool Add(std::size_t n) {
@@ -190,15 +174,20 @@ class WireReader {
     v = data_[pos_++];
     return true;
   }
-  // Four bytes hold at most 28 bits and nine at most 63, so shorter varints need no range check.
+  // A 32-bit field is read as 64 bits and then range-checked, so its fault names the value.
   bool Varint32(std::uint32_t& v, const char* field) {
     std::uint64_t wide = 0;
-    if (!ShortVarint(4, wide)) return SlowVarint32(v, field);
+    if (!Varint64(wide, field)) return false;
+    if (wide > 0xFFFFFFFFull) return Fail(field, "value out of range");
     v = static_cast<std::uint32_t>(wide);
     return true;
   }
   bool Varint64(std::uint64_t& v, const char* field) {
-    if (!ShortVarint(9, v)) return SlowVarint64(v, field);
+    if (failed_) return false;
+    ByteCursor cursor(data_, pos_);
+    CursorFault fault = cursor.Varint(v);
+    if (fault != CursorFault::None) return VarintFault(fault, field);
+    pos_ = cursor.position();
     return true;
   }
   bool Bool(bool& v, const char* field);
@@ -264,33 +253,12 @@ class WireReader {
 
  private:
   bool Take(std::size_t n, const char* field, const std::uint8_t*& out);
-  // A varint of at most `maxBytes` bytes that ends before the data does; false (reading
-  // nothing) for anything else.
-  bool ShortVarint(std::size_t maxBytes, std::uint64_t& v) {
-    if (failed_) return false;
-    const std::size_t n = remaining() < maxBytes ? remaining() : maxBytes;
-    const std::uint8_t* p = data_.data() + pos_;
-    std::uint64_t value = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-      value |= static_cast<std::uint64_t>(p[i] & 0x7F) << (7 * i);
-      if ((p[i] & 0x80) == 0) {
-        pos_ += i + 1;
-        v = value;
-        return true;
-      }
-    }
-    return false;
-  }
   bool SlowU8(std::uint8_t& v, const char* field);
-  bool SlowVarint32(std::uint32_t& v, const char* field);
-  bool SlowVarint64(std::uint64_t& v, const char* field);
+  bool VarintFault(CursorFault fault, const char* field);
   bool SlowFloat(float& v, const char* field);
   // The little-endian float at `at` into `v` when it is finite; `v` is left alone otherwise.
   bool Finite(std::size_t at, float& v) const {
-    const std::uint8_t* p = data_.data() + at;
-    std::uint32_t bits = static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-                         static_cast<std::uint32_t>(p[2]) << 16 |
-                         static_cast<std::uint32_t>(p[3]) << 24;
+    std::uint32_t bits = LoadLE32(data_.data() + at);
     if ((bits & 0x7F800000u) == 0x7F800000u) return false;
     v = std::bit_cast<float>(bits);
     return true;

@@ -5,10 +5,9 @@
 
 #include <libpq-fe.h>
 
-#include <condition_variable>
-#include <mutex>
 #include <vector>
 
+#include "services/host/ConnectionPool.h"
 #include "services/host/ServiceStore.h"
 
 namespace arena::services {
@@ -49,15 +48,16 @@ using Result = std::unique_ptr<PGresult, ResultCloser>;
 
 class PostgresStore : public ServiceStore {
  public:
-  PostgresStore(std::string url, int connections) : url_(std::move(url)), max_(connections) {
+  PostgresStore(std::string url, int connections)
+      : url_(std::move(url)),
+        pool_(
+            static_cast<std::size_t>(connections), [this] { return Connect(); },
+            [](PGconn* c) { PQfinish(c); }) {
     Borrowed c(*this);
     // Several hosts may start at once: the advisory lock makes them create the tables in turn.
     Result r(PQexec(c.conn, ("BEGIN;" + std::string(kSchema) + "COMMIT;").c_str()));
     if (PQresultStatus(r.get()) != PGRES_COMMAND_OK && PQresultStatus(r.get()) != PGRES_TUPLES_OK)
       Fail(c.conn, "creating the tables");
-  }
-  ~PostgresStore() override {
-    for (PGconn* c : idle_) PQfinish(c);
   }
 
   std::string Describe() const override { return "postgresql"; }
@@ -147,51 +147,26 @@ ON CONFLICT (board, user_guid) DO UPDATE SET
   }
 
  private:
-  // A connection taken from the pool for one call, and given back (or dropped when broken).
-  struct Borrowed {
-    explicit Borrowed(PostgresStore& store) : store(store), conn(store.Take()) {}
-    ~Borrowed() { store.Give(conn); }
-    PostgresStore& store;
-    PGconn* conn;
-  };
-
-  PGconn* Take() {
-    {
-      std::unique_lock lock(mutex_);
-      cv_.wait(lock, [this] { return !idle_.empty() || open_ < max_; });
-      if (!idle_.empty()) {
-        PGconn* c = idle_.back();
-        idle_.pop_back();
-        return c;
-      }
-      ++open_;
-    }
+  PGconn* Connect() const {
     PGconn* c = PQconnectdb(url_.c_str());
     if (PQstatus(c) != CONNECTION_OK) {
       std::string why = PQerrorMessage(c);
       PQfinish(c);
-      {
-        std::lock_guard lock(mutex_);
-        --open_;
-      }
-      cv_.notify_one();
       throw StoreError("postgresql: cannot connect: " + why);
     }
     return c;
   }
 
-  void Give(PGconn* c) {
-    {
-      std::lock_guard lock(mutex_);
-      if (PQstatus(c) == CONNECTION_OK && PQtransactionStatus(c) == PQTRANS_IDLE) {
-        idle_.push_back(c);
-      } else {
-        PQfinish(c);
-        --open_;
-      }
+  // A connection borrowed for one call; a broken one is closed instead of going back.
+  struct Borrowed {
+    explicit Borrowed(PostgresStore& store) : lease(store.pool_), conn(lease.get()) {}
+    ~Borrowed() {
+      if (PQstatus(conn) != CONNECTION_OK || PQtransactionStatus(conn) != PQTRANS_IDLE)
+        lease.Discard();
     }
-    cv_.notify_one();
-  }
+    ConnectionPool<PGconn>::Lease lease;
+    PGconn* conn;
+  };
 
   Result Run(const std::string& sql, const std::vector<std::string>& params,
              const std::vector<bool>& nulls = {}) {
@@ -220,11 +195,7 @@ ON CONFLICT (board, user_guid) DO UPDATE SET
   }
 
   std::string url_;
-  int max_;
-  int open_ = 0;
-  std::vector<PGconn*> idle_;
-  std::mutex mutex_;
-  std::condition_variable cv_;
+  ConnectionPool<PGconn> pool_;
 };
 
 }  // namespace

@@ -237,6 +237,9 @@ TEST(ServicesCommand, ConfigFromAFileOrTheStoreAndFormPostsListed) {
   httplib::Client f("127.0.0.1", fromFile.port());
   std::ofstream(file) << R"({"ck": 1})";  // edited in place: the next request sees it
   EXPECT_EQ(f.Get("/config")->body, R"({"ck": 1})");
+
+  fromFile.Kill(SIGTERM);
+  EXPECT_EQ(fromFile.Wait(), 0) << "SIGTERM stops the host cleanly";
 }
 
 TEST(ServicesCommand, BadStartupSettingsFailWithAMessage) {

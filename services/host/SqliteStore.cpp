@@ -4,10 +4,10 @@
 
 #include <sqlite3.h>
 
-#include <condition_variable>
 #include <mutex>
 #include <vector>
 
+#include "services/host/ConnectionPool.h"
 #include "services/host/ServiceStore.h"
 
 namespace arena::services {
@@ -73,10 +73,7 @@ class SqliteStore : public ServiceStore {
       throw;
     }
   }
-  ~SqliteStore() override {
-    for (sqlite3* r : readers_) sqlite3_close_v2(r);
-    sqlite3_close_v2(db_);
-  }
+  ~SqliteStore() override { sqlite3_close_v2(db_); }
 
   std::string Describe() const override { return "sqlite " + path_; }
 
@@ -235,20 +232,12 @@ ON CONFLICT (board, user_guid) DO UPDATE SET
 
   // A read-only connection borrowed from the pool for one call.
   struct Reader {
-    explicit Reader(SqliteStore& store) : store(store), db(store.TakeReader()) {}
-    ~Reader() { store.GiveReader(db); }
-    SqliteStore& store;
+    explicit Reader(SqliteStore& store) : lease(store.readers_), db(lease.get()) {}
+    ConnectionPool<sqlite3>::Lease lease;
     sqlite3* db;
   };
 
-  sqlite3* TakeReader() {
-    std::unique_lock lock(readerMutex_);
-    readerFree_.wait(lock, [this] { return !idleReaders_.empty() || readers_.size() < kReaders; });
-    if (!idleReaders_.empty()) {
-      sqlite3* r = idleReaders_.back();
-      idleReaders_.pop_back();
-      return r;
-    }
+  sqlite3* OpenReader() const {
     sqlite3* r = nullptr;
     if (sqlite3_open_v2(path_.c_str(), &r, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) !=
         SQLITE_OK) {
@@ -257,15 +246,7 @@ ON CONFLICT (board, user_guid) DO UPDATE SET
       throw StoreError(path_ + ": cannot open for reading: " + why);
     }
     sqlite3_busy_timeout(r, 5000);
-    readers_.push_back(r);
     return r;
-  }
-  void GiveReader(sqlite3* r) {
-    {
-      std::lock_guard lock(readerMutex_);
-      idleReaders_.push_back(r);
-    }
-    readerFree_.notify_one();
   }
 
   [[noreturn]] void Fail(sqlite3* db, const char* what) const {
@@ -285,10 +266,8 @@ ON CONFLICT (board, user_guid) DO UPDATE SET
   std::string path_;
   sqlite3* db_ = nullptr;
   std::mutex mutex_;  // the writer connection
-  std::mutex readerMutex_;
-  std::condition_variable readerFree_;
-  std::vector<sqlite3*> readers_;
-  std::vector<sqlite3*> idleReaders_;
+  ConnectionPool<sqlite3> readers_{kReaders, [this] { return OpenReader(); },
+                                   [](sqlite3* r) { sqlite3_close_v2(r); }};
 };
 
 }  // namespace
