@@ -90,8 +90,7 @@ void Autopilot::Steer(GameObject& avatar, const Vector3& target, float speed) {
   input.SetAxis("MouseY", 0);
 }
 
-GameObject* Autopilot::NearestEnemy(const TeamMember& me, const Vector3& from,
-                                    float& distance) {
+GameObject* Autopilot::NearestEnemy(const TeamMember& me, const Vector3& from, float& distance) {
   GameObject* best = nullptr;
   distance = 1e9f;
   const bool blue = IsBlueSide(me.teamCode);
