@@ -8,8 +8,9 @@
 // 0x04 sends on the unreliable channel; 0x08 makes the record a departure of that connection
 // instead of a packet; 0x10 lets 5 s pass first (handshake time-outs, room expiry).
 //
-// Whatever comes in, every packet the server sends must decode as a server's packet, an
-// unreliable packet of several messages must fit a datagram, the server must never crash, and
+// Whatever comes in, every packet the server sends must decode as a server's packet (so a join,
+// however full the room, stays within what a joiner decodes), no room's state may pass its limits,
+// an unreliable packet of several messages must fit a datagram, the server must never crash, and
 // once everyone has left no room or connection may remain.
 
 #include <cstdint>
@@ -52,6 +53,9 @@ void CheckServerPacket(Channel channel, Bytes packet) {
     switch (type) {
       case MessageType::Joined:
         MustDecode<Joined>(body);
+        break;
+      case MessageType::JoinedPart:
+        MustDecode<JoinedPart>(body);
         break;
       case MessageType::Spawn:
         MustDecode<Spawn>(body);
@@ -176,6 +180,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     now += 0.05;
     server.Step(now);
+    for (const char* name : {"40", "41", "42", "43"}) {
+      const ServerRoom* room = server.FindRoom(name);
+      if (room == nullptr) continue;
+      Check(room->stateBytes() <= options.limits.roomBytes, "a room's state passed its limit");
+      Check(room->objectCount() <= options.limits.objects,
+            "a room holds more objects than allowed");
+    }
   }
   // Everyone leaves; the rooms must go.
   for (ConnectionId c : {1u, 2u, 3u}) transport.Depart(c);

@@ -3,20 +3,12 @@
 // wall clock and wait, with small sleeps and generous limits, until what they look for arrives;
 // they never assert on how long anything took.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
-#include <cstdlib>
-#include <fstream>
 #include <functional>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -413,6 +405,11 @@ TEST_F(RoomServerProcess, RefusesBadCommandLines) {
       {{"--port", "0", "--max-rooms", "0"}, "--max-rooms: must be more than 0"},
       {{"--port", "0", "--max-rooms", "1000", "--max-clients", "6"}, "run more server processes"},
       {{"--port", "0", "--step-ms", "-1"}, "--step-ms: must be 0 or more"},
+      {{"--port", "0", "--max-rooms", "1", "--max-clients", "2000"}, "at most 1024 clients"},
+      {{"--port", "0", "--max-room-bytes", "0"}, "--max-room-bytes: must be more than 0"},
+      {{"--port", "0", "--max-room-bytes", "100000000"}, "--max-room-bytes 1.."},
+      {{"--port", "0", "--max-objects", "100000"}, "--max-objects must be"},
+      {{"--port", "0", "--idle-alone-seconds", "-1"}, "--idle-alone-seconds: must be 0 or more"},
       {{"--port", "70000"}, "70000"},
       {{"--port", "0", "--host", "no.such.host.invalid"}, "cannot resolve"},
   };

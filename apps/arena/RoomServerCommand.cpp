@@ -13,12 +13,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <map>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "apps/arena/Checks.h"
@@ -26,6 +26,7 @@
 #include "engine/Log.h"
 #include "net/link/EnetTransport.h"
 #include "net/server/RoomServer.h"
+#include "net/wire/Protocol.h"
 
 namespace arena {
 namespace {
@@ -45,7 +46,18 @@ struct RoomServerSettings {
   double paceMs = 50;
   double peerTimeout = 4;
   double emptyRoomLifetime = 0;
+  // Against hostile clients; the defaults are far above what a match uses.
+  net::RoomLimits limits;
+  std::size_t clientBytesPerSecond = 64 << 10;
+  std::size_t roomsPerAddress = 16;
+  double idleAloneSeconds = 300;
+  double handshakeTimeout = 3;
+  std::size_t connectionsPerAddress = 64;
 };
+
+// The link's budget for what a client has not acknowledged must hold a whole join of the largest
+// room, with room to spare for what the room sends meanwhile.
+constexpr std::size_t kLargestRoomBytes = 32u << 20;
 
 // SIGINT and SIGTERM become readable bytes on a descriptor, so the loop waits on the socket and
 // on them together and no handler touches program state.
@@ -106,6 +118,17 @@ int RunRoomServer(const RoomServerSettings& s) {
                  s.maxRooms, s.maxClientsPerRoom, kMaxClients);
     return 2;
   }
+  if (s.maxClientsPerRoom > net::wire_limits::kClientsPerRoom) {
+    std::fprintf(stderr, "room-server: a room holds at most %zu clients\n",
+                 net::wire_limits::kClientsPerRoom);
+    return 2;
+  }
+  const net::RoomLimits& l = s.limits;
+  if (l.objects > net::wire_limits::kObjectsPerRoom || l.roomBytes > kLargestRoomBytes) {
+    std::fprintf(stderr, "room-server: --max-objects must be 1..%zu and --max-room-bytes 1..%zu\n",
+                 net::wire_limits::kObjectsPerRoom, kLargestRoomBytes);
+    return 2;
+  }
   if (!(s.stepMs >= 0 && s.stepMs <= 100) || !(s.paceMs >= 0 && s.paceMs <= 1000) ||
       !(s.peerTimeout > 0)) {
     std::fprintf(stderr,
@@ -133,6 +156,13 @@ int RunRoomServer(const RoomServerSettings& s) {
   static_assert(kMaxClients + kMaxClients / 8 + 16 <= 4095);
   transportOptions.timeoutSeconds = s.peerTimeout;
   transportOptions.joinPackets = true;
+  transportOptions.sendBudgetBytes =
+      std::max(transportOptions.sendBudgetBytes, 2 * s.limits.roomBytes + (1u << 20));
+  transportOptions.handshakeTimeoutSeconds = s.handshakeTimeout;
+  transportOptions.maxConnectionsPerAddress = s.connectionsPerAddress;
+  // A burst from every client at once fits in the kernel's buffer (as far as it allows).
+  transportOptions.socketBufferBytes =
+      std::clamp<std::size_t>(clients * 4096, 256u << 10, 16u << 20);
   transportOptions.log = &log;
   std::string error;
   auto transport = net::EnetServerTransport::Listen(transportOptions, error);
@@ -146,11 +176,20 @@ int RunRoomServer(const RoomServerSettings& s) {
   serverOptions.maxClientsPerRoom = s.maxClientsPerRoom;
   serverOptions.maxRooms = s.maxRooms;
   serverOptions.emptyRoomLifetime = s.emptyRoomLifetime;
+  serverOptions.limits = s.limits;
+  serverOptions.clientBytesPerSecond = s.clientBytesPerSecond;
+  serverOptions.roomsPerAddress = s.roomsPerAddress;
+  serverOptions.idleAloneSeconds = s.idleAloneSeconds;
   // The core paces (it holds what each member is sent until that member speaks), so the
   // transport hands on whatever it is given at once.
   serverOptions.paceSeconds = s.paceMs / 1000.0;
   auto server = std::make_unique<net::RoomServer>(*transport, log, serverOptions);
 
+  if (transport->socketBufferBytes() < transportOptions.socketBufferBytes) {
+    log.Info("the socket's receive buffer is " + std::to_string(transport->socketBufferBytes()) +
+             " bytes, less than the " + std::to_string(transportOptions.socketBufferBytes) +
+             " asked for; raise net.core.rmem_max for full load");
+  }
   std::string address = net::FormatUdpAddress({s.host, transport->port()});
   // Tests and scripts read the bound port from this line.
   std::printf("room-server listening on %s (at most %zu rooms of %zu clients)\n", address.c_str(),
@@ -165,25 +204,40 @@ int RunRoomServer(const RoomServerSettings& s) {
   constexpr double kIdleStep = 0.05;
 
   int stopSignal = 0;
-  while (stopSignal == 0) {
-    double stepAt = now();
-    server->Step(stepAt);
-    transport->Flush();
-
-    pollfd fds[2] = {{transport->socketHandle(), POLLIN, 0}, {signals.fd(), POLLIN, 0}};
-    timespec idle{0, static_cast<long>(kIdleStep * 1e9)};
-    if (ppoll(fds, 2, &idle, nullptr) < 0 && errno != EINTR) {
+  // Waits on the signals, and on the socket if `socket`, for up to `seconds`; false on a signal or
+  // an error.
+  auto wait = [&](double seconds, bool socket, bool& readable) {
+    pollfd fds[2] = {{transport->socketHandle(), static_cast<short>(socket ? POLLIN : 0), 0},
+                     {signals.fd(), POLLIN, 0}};
+    seconds = std::max(0.0, seconds);
+    timespec ts{static_cast<time_t>(seconds),
+                static_cast<long>((seconds - std::floor(seconds)) * 1e9)};
+    if (ppoll(fds, 2, &ts, nullptr) < 0 && errno != EINTR) {
       log.Error(std::string("waiting on the socket failed: ") + std::strerror(errno));
-      break;
+      return false;
     }
     if (fds[1].revents & POLLIN) {
       stopSignal = signals.Take();
-      break;
+      return false;
     }
-    // Datagrams that arrive within one step interval share a step and its fixed costs; what
-    // each client gets is batched by the core's pacing.
-    double wait = stepAt + stepInterval - now();
-    if (wait > 0) std::this_thread::sleep_for(std::chrono::duration<double>(wait));
+    readable = (fds[0].revents & POLLIN) != 0;
+    return true;
+  };
+
+  bool running = true;
+  while (running) {
+    const double stepAt = now();
+    server->Step(stepAt);
+    transport->Flush();
+    bool readable = false;
+    if (!(running = wait(kIdleStep, true, readable))) break;
+    // Datagrams that arrive within one step interval share a step and its fixed costs; they wait
+    // in the kernel meanwhile, whose buffer is sized for a burst from every client. (Taking each
+    // off the socket as it comes cost twice the CPU at 100 rooms.)
+    if (readable) {
+      const double left = stepAt + stepInterval - now();
+      if (left > 0) running = wait(left, false, readable);
+    }
   }
 
   const char* why = stopSignal == SIGTERM  ? "SIGTERM"
@@ -243,6 +297,44 @@ void AddRoomServerCommand(CLI::App& app) {
       ->check(Positive());
   cmd->add_option("--empty-room-lifetime", settings->emptyRoomLifetime,
                   "Seconds an empty room keeps its objects")
+      ->capture_default_str()
+      ->check(NotNegative());
+  cmd->add_option("--max-objects", settings->limits.objects,
+                  "Networked objects a room holds, scene objects included")
+      ->capture_default_str()
+      ->check(Positive());
+  cmd->add_option("--max-object-bytes", settings->limits.objectBytes,
+                  "Bytes of state one object may hold")
+      ->capture_default_str()
+      ->check(Positive());
+  cmd->add_option("--max-client-bytes", settings->limits.clientBytes,
+                  "Bytes of state the objects one client owns may hold")
+      ->capture_default_str()
+      ->check(Positive());
+  cmd->add_option("--max-room-bytes", settings->limits.roomBytes,
+                  "Bytes of state one room may hold (all of it goes to every joiner)")
+      ->capture_default_str()
+      ->check(Positive());
+  cmd->add_option("--client-bytes-per-second", settings->clientBytesPerSecond,
+                  "Bytes a client may send a second (a second's worth at once); more drops it. 0: "
+                  "no limit")
+      ->capture_default_str()
+      ->check(NotNegative());
+  cmd->add_option("--rooms-per-address", settings->roomsPerAddress,
+                  "Rooms the clients of one address may have opened at once; 0: no limit")
+      ->capture_default_str()
+      ->check(NotNegative());
+  cmd->add_option("--idle-alone-seconds", settings->idleAloneSeconds,
+                  "Seconds a client alone in its room may send nothing before it is dropped; 0: "
+                  "never")
+      ->capture_default_str()
+      ->check(NotNegative());
+  cmd->add_option("--handshake-timeout", settings->handshakeTimeout,
+                  "Seconds a connect may take to become a connection before it is forgotten")
+      ->capture_default_str()
+      ->check(Positive());
+  cmd->add_option("--connections-per-address", settings->connectionsPerAddress,
+                  "Connections (and connects under way) one address may hold; 0: no limit")
       ->capture_default_str()
       ->check(NotNegative());
   cmd->callback([settings] {

@@ -40,6 +40,8 @@ void RoomClient::ResetSession() {
   room_.reset();
   clientId_ = kNoClient;
   joinedToAnnounce_ = false;
+  joinParts_.clear();
+  joinPartBytes_ = 0;
   ping_.Reset();
   dirtyViews_.clear();
   adoptLater_.clear();
@@ -168,6 +170,22 @@ bool RoomClient::HandleMessage(MessageType type, Bytes body, std::string& error)
     Fail("room " + roomName_ + " refused this client: " + m.reason);
     return true;
   }
+  if (type == MessageType::JoinedPart) {
+    if (state_ == State::Connected) {
+      error = "JoinedPart after Joined";
+      return false;
+    }
+    // Kept as bytes: the objects are taken in with Joined, all in one go.
+    JoinedPart part;
+    if (!DecodeBody(body, part, error)) return false;
+    joinPartBytes_ += body.size();
+    if (joinPartBytes_ > kMaxJoinBytes) {
+      error = "the room's state is over " + std::to_string(kMaxJoinBytes) + " bytes";
+      return false;
+    }
+    joinParts_.emplace_back(body.begin(), body.end());
+    return true;
+  }
   if (state_ != State::Connected && type != MessageType::Joined) {
     error = std::string(MessageTypeName(type)) + " before Joined";
     return false;
@@ -215,13 +233,24 @@ void RoomClient::OnJoined(Joined& m) {
   state_ = State::Connected;
   room_.emplace(roomName_, clientId_, offline_, m.clients);
   // Spawned objects first: scene views inside them are theirs, not the scene's.
-  for (const ObjectRecord& r : m.objects) {
-    if ((r.flags & object_flags::kScene) != 0) {
-      objects_.CacheScene(r);
-    } else {
-      objects_.SpawnRemote(r);
+  auto take = [this](const std::vector<ObjectRecord>& objects) {
+    for (const ObjectRecord& r : objects) {
+      if ((r.flags & object_flags::kScene) != 0) {
+        objects_.CacheScene(r);
+      } else {
+        objects_.SpawnRemote(r);
+      }
     }
+  };
+  for (const std::vector<std::uint8_t>& bytes : joinParts_) {
+    JoinedPart part;
+    std::string error;
+    DecodeBody(Bytes(bytes), part, error);  // decoded once already, as it came
+    take(part.objects);
   }
+  joinParts_.clear();
+  joinPartBytes_ = 0;
+  take(m.objects);
   AdoptSceneViewsAtJoin();
   engine().log().Info("joined room " + roomName_ + " as client " + std::to_string(clientId_));
   joinedToAnnounce_ = true;

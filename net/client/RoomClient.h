@@ -159,6 +159,10 @@ class RoomClient final : public Component, public ViewRoom {
   std::optional<Room> room_;
   ClientId clientId_ = kNoClient;
   bool joinedToAnnounce_ = false;
+  // A large room's state comes in parts ahead of Joined; at most this much is kept for it.
+  static constexpr std::size_t kMaxJoinBytes = 64u << 20;
+  std::vector<std::vector<std::uint8_t>> joinParts_;
+  std::size_t joinPartBytes_ = 0;
 
   std::unique_ptr<Transport> transport_;
   ConnectionId connection_ = 0;

@@ -2,6 +2,7 @@
 
 #include <enet/enet.h>
 #include <poll.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -49,6 +50,8 @@ constexpr std::uint32_t kMaxGeneration = (1u << (32 - kSlotBits)) - 1;
 constexpr std::size_t kMaxPeers = ENET_PROTOCOL_MAXIMUM_PEER_ID;
 // How often a server Flush looks at every busy connection for paced packets and link timers.
 constexpr double kSweepSeconds = 0.005;
+// How often a server Step looks for handshakes left half open.
+constexpr double kHandshakeSweepSeconds = 0.25;
 // Upper bound on ENet service calls in one Step, so a flood cannot keep a step going forever.
 constexpr int kMaxServiceRounds = 64;
 
@@ -84,6 +87,16 @@ bool ResolveAddress(const UdpAddress& address, ENetAddress& out, std::string& er
     return false;
   }
   return true;
+}
+
+std::string HostOf(const ENetAddress& address) {
+  char text[64] = {};
+  if (enet_address_get_host_ip(&address, text, sizeof text) != 0) return "unknown";
+  return text;
+}
+
+std::string AddressKey(const ENetAddress& address) {
+  return "address " + HostOf(address);
 }
 
 std::string Truncated(std::span<const std::uint8_t> bytes) {
@@ -227,6 +240,18 @@ bool PopEvent(std::deque<TransportEvent>& events, TransportEvent& event) {
   return true;
 }
 
+// Whether a received datagram opens a connection: a CONNECT command, sent to no peer yet.
+bool IsConnect(std::span<const std::uint8_t> datagram) {
+  if (datagram.size() < 2) return false;
+  std::uint16_t field = Load16(datagram.data());
+  std::size_t peerId =
+      field & ~(ENET_PROTOCOL_HEADER_FLAG_MASK | ENET_PROTOCOL_HEADER_SESSION_MASK);
+  if (peerId != ENET_PROTOCOL_MAXIMUM_PEER_ID) return false;
+  std::size_t pos = (field & ENET_PROTOCOL_HEADER_FLAG_SENT_TIME) ? 4 : 2;
+  return pos < datagram.size() &&
+         (datagram[pos] & ENET_PROTOCOL_COMMAND_MASK) == ENET_PROTOCOL_COMMAND_CONNECT;
+}
+
 }  // namespace
 
 // Stops quietly at anything malformed, which ENet then rejects by itself.
@@ -293,13 +318,16 @@ struct EnetServerTransport::Slot {
   std::size_t oversize = 0;     // announced size of a refused packet
   std::string note;             // the closing note the client sent
   FrameLink link;
-  double heldSince = 0;  // when the oldest unsent packet was queued (pacing)
-  bool pending = false;  // in pending_: the link has something queued, in flight or owed
-  bool heard = false;    // in heard_: the client sent something since the last Flush
-  bool fresh = false;    // in fresh_: without pacing, Send queued something since the last Flush
+  double heldSince = 0;        // when the oldest unsent packet was queued (pacing)
+  double handshakeSince = -1;  // link clock when a handshake was first seen in the slot; -1: none
+  bool pending = false;        // in pending_: the link has something queued, in flight or owed
+  bool heard = false;          // in heard_: the client sent something since the last Flush
+  bool fresh = false;  // in fresh_: without pacing, Send queued something since the last Flush
 };
 
-EnetServerTransport::EnetServerTransport(const EnetServerOptions& options) : options_(options) {}
+EnetServerTransport::EnetServerTransport(const EnetServerOptions& options) : options_(options) {
+  if (options_.log != nullptr) refusals_.emplace(*options_.log);
+}
 
 std::unique_ptr<EnetServerTransport> EnetServerTransport::Listen(const EnetServerOptions& options,
                                                                  std::string& error) {
@@ -323,6 +351,9 @@ std::unique_ptr<EnetServerTransport> EnetServerTransport::Listen(const EnetServe
   host->maximumPacketSize = std::max<std::size_t>(options.maxIncomingPacketBytes, 16u << 20);
   host->maximumWaitingData = 2 * options.maxIncomingPacketBytes + (64u << 10);
   host->intercept = &EnetServerTransport::Intercept;
+  const int buffer = static_cast<int>(std::min<std::size_t>(options.socketBufferBytes, 1u << 30));
+  enet_socket_set_option(host->socket, ENET_SOCKOPT_RCVBUF, buffer);
+  enet_socket_set_option(host->socket, ENET_SOCKOPT_SNDBUF, buffer);
   t->slots_.reserve(host->peerCount);
   for (std::size_t i = 0; i < host->peerCount; ++i) {
     auto slot = std::make_unique<Slot>();
@@ -375,6 +406,17 @@ std::size_t EnetServerTransport::queuedBytes(ConnectionId connection) const {
 }
 
 int EnetServerTransport::Intercept(ENetHost* host, ENetEvent*) {
+  // A peer's data is a slot of this transport (ENet clears it while a connect is being taken in);
+  // a connect names no peer yet, so ask any.
+  const EnetServerTransport* self = nullptr;
+  for (std::size_t i = 0; i < host->peerCount && self == nullptr; ++i) {
+    if (host->peers[i].data != nullptr) self = static_cast<Slot*>(host->peers[i].data)->owner;
+  }
+  if (self != nullptr && self->options_.maxConnectionsPerAddress != 0 &&
+      IsConnect({host->receivedData, host->receivedDataLength}) &&
+      self->PeersOf(host->receivedAddress) >= self->options_.maxConnectionsPerAddress) {
+    return 1;  // dropped unread: it would take one more peer
+  }
   std::size_t largest = LargestAnnouncedPacket({host->receivedData, host->receivedDataLength});
   if (largest == 0) return 0;
   std::uint16_t field = Load16(host->receivedData);
@@ -399,8 +441,11 @@ void EnetServerTransport::CloseSlot(Slot& slot, std::uint32_t code, std::string_
                                     bool notice, std::string reason) {
   if (slot.connection == 0) return;
   if (notice) {
-    if (options_.log != nullptr) {
-      options_.log->Error("connection " + std::to_string(slot.connection) + " dropped: " + reason);
+    if (refusals_) {
+      refusals_->SetNow(LinkClock());
+      refusals_->Error(AddressKey(slot.peer->address), [&] {
+        return "connection " + std::to_string(slot.connection) + " dropped: " + reason;
+      });
     }
     TransportEvent e;
     e.kind = TransportEvent::Kind::Disconnected;
@@ -442,11 +487,15 @@ void EnetServerTransport::Handle(const ENetEvent& event) {
   switch (event.type) {
     case ENET_EVENT_TYPE_CONNECT: {
       if (event.data != kConnectTag) {
-        if (options_.log != nullptr)
-          options_.log->Info("turned away a connect from a non-room client");
+        if (refusals_) {
+          refusals_->SetNow(LinkClock());
+          refusals_->Info(AddressKey(event.peer->address),
+                          [] { return "turned away a connect from a non-room client"; });
+        }
         enet_peer_disconnect_now(event.peer, kCodeNotRoomClient);
         return;
       }
+      slot.handshakeSince = -1;
       slot.generation = slot.generation >= kMaxGeneration ? 1 : slot.generation + 1;
       slot.connection =
           (slot.generation << kSlotBits) | static_cast<ConnectionId>(event.peer - host_->peers);
@@ -460,6 +509,7 @@ void EnetServerTransport::Handle(const ENetEvent& event) {
       TransportEvent e;
       e.kind = TransportEvent::Kind::Connected;
       e.connection = slot.connection;
+      e.address = HostOf(event.peer->address);
       events_.push_back(std::move(e));
       return;
     }
@@ -487,6 +537,7 @@ void EnetServerTransport::Handle(const ENetEvent& event) {
       return;
     }
     case ENET_EVENT_TYPE_DISCONNECT: {
+      slot.handshakeSince = -1;
       if (slot.connection == 0) return;
       TransportEvent e;
       e.kind = TransportEvent::Kind::Disconnected;
@@ -504,6 +555,9 @@ void EnetServerTransport::Handle(const ENetEvent& event) {
       events_.push_back(std::move(e));
       slot.connection = 0;
       --open_;
+      // What the link held for the client goes with it, not when the slot is next used.
+      slot.link = FrameLink(LinkOptions(options_.maxIncomingPacketBytes, options_.joinPackets));
+      slot.note.clear();
       return;
     }
     case ENET_EVENT_TYPE_NONE:
@@ -517,6 +571,61 @@ void EnetServerTransport::Step(double now) {
       host_, [this](const ENetEvent& e) { Handle(e); }, [this] { DropViolators(); });
   unsent_ = false;  // servicing sent everything queued before it
   DropViolators();
+  const double clock = LinkClock();
+  if (refusals_) {
+    refusals_->SetNow(clock);
+    refusals_->Sweep();
+  }
+  if (clock - lastHandshakeSweep_ >= kHandshakeSweepSeconds) {
+    lastHandshakeSweep_ = clock;
+    ExpireHandshakes();
+  }
+}
+
+void EnetServerTransport::ExpireHandshakes() {
+  const double clock = LinkClock();
+  for (auto& s : slots_) {
+    Slot& slot = *s;
+    const ENetPeerState state = slot.peer->state;
+    const bool shaking = slot.connection == 0 && (state == ENET_PEER_STATE_CONNECTING ||
+                                                  state == ENET_PEER_STATE_ACKNOWLEDGING_CONNECT ||
+                                                  state == ENET_PEER_STATE_CONNECTION_PENDING ||
+                                                  state == ENET_PEER_STATE_CONNECTION_SUCCEEDED);
+    if (!shaking) {
+      slot.handshakeSince = -1;
+      continue;
+    }
+    if (slot.handshakeSince < 0) {
+      slot.handshakeSince = clock;
+    } else if (clock - slot.handshakeSince >= options_.handshakeTimeoutSeconds) {
+      slot.handshakeSince = -1;
+      // Never a connection, so nobody is told; the peer is free at once.
+      enet_peer_reset(slot.peer);
+      if (options_.log != nullptr) options_.log->Debug("forgot a handshake left half open");
+    }
+  }
+}
+
+std::size_t EnetServerTransport::PeersOf(const ENetAddress& address) const {
+  std::size_t n = 0;
+  for (std::size_t i = 0; i < host_->peerCount; ++i) {
+    const ENetPeer& p = host_->peers[i];
+    if (p.state != ENET_PEER_STATE_DISCONNECTED && p.address.host == address.host) ++n;
+  }
+  return n;
+}
+
+std::size_t EnetServerTransport::linkBytes() const {
+  std::size_t n = 0;
+  for (const auto& slot : slots_) n += slot->link.heldBytes();
+  return n;
+}
+
+std::size_t EnetServerTransport::socketBufferBytes() const {
+  int value = 0;
+  socklen_t length = sizeof value;
+  if (getsockopt(host_->socket, SOL_SOCKET, SO_RCVBUF, &value, &length) != 0) return 0;
+  return static_cast<std::size_t>(value);
 }
 
 bool EnetServerTransport::Poll(TransportEvent& event) {

@@ -18,18 +18,21 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "net/link/FrameLink.h"
+#include "net/link/RefusalLog.h"
 #include "net/link/Transport.h"
 
 struct _ENetHost;
 struct _ENetPeer;
 struct _ENetEvent;
 struct _ENetPacket;
+struct _ENetAddress;
 
 namespace arena {
 class Log;
@@ -72,6 +75,15 @@ struct EnetServerOptions {
   std::size_t unreliableBudgetBytes = 256 << 10;
   std::size_t sendBudgetBytes = 4 << 20;
   double timeoutSeconds = 4;  // a client that acknowledges nothing for this long is gone
+  // A connect that has not become a connection after this many seconds is forgotten, so
+  // handshakes left half open cannot hold the server's peers.
+  double handshakeTimeoutSeconds = 3;
+  // Peers (connected or still shaking hands) one address may hold; connects past it are
+  // dropped unread. 0: no limit.
+  std::size_t maxConnectionsPerAddress = 0;
+  // The socket's receive and send buffers, so a burst of datagrams waits in the kernel instead of
+  // being dropped while the server works; the kernel may grant less (see socketBufferBytes()).
+  std::size_t socketBufferBytes = 256 << 10;
   double pingIntervalSeconds = 0.25;
   // Pacing: what is sent to a client waits for that client's next datagram, or this many
   // seconds at most, so a client that sends every tick gets one datagram per tick with
@@ -117,6 +129,11 @@ class EnetServerTransport final : public Transport {
   // The socket, for a program that waits on it together with other things.
   int socketHandle() const;
   std::size_t connectionCount() const { return open_; }
+  // Bytes the connections' links hold (queued, in flight, held past gaps); a departed client's
+  // link holds nothing.
+  std::size_t linkBytes() const;
+  // The receive buffer the kernel granted the socket.
+  std::size_t socketBufferBytes() const;
   // Peers ENet still keeps, including connections closing after Disconnect.
   std::size_t peersInUse() const;
   // Bytes queued for the connection that its client has not acknowledged yet; 0 if unknown.
@@ -131,6 +148,10 @@ class EnetServerTransport final : public Transport {
   void CloseSlot(Slot& slot, std::uint32_t code, std::string_view note, bool notice,
                  std::string reason);
   void DropViolators();
+  // Forgets handshakes older than the handshake timeout (checked now and then, not every step).
+  void ExpireHandshakes();
+  // Peers held by `address`, connected or still shaking hands.
+  std::size_t PeersOf(const _ENetAddress& address) const;
   void CollectTraffic() const;
   static int Intercept(_ENetHost* host, _ENetEvent* event);
   void Track(Slot& slot);
@@ -146,7 +167,10 @@ class EnetServerTransport final : public Transport {
   std::vector<Slot*> fresh_;    // without pacing: slots sent to since the last Flush
   FrameBatch frames_;           // reused by every Build
   double lastSweep_ = -1;       // link clock of the last sweep over pending_
-  bool unsent_ = false;         // ENet holds commands a Flush would send
+  double lastHandshakeSweep_ = 0;
+  // Lines about connections dropped or turned away, a few per address; empty without a log.
+  std::optional<RefusalLog> refusals_;
+  bool unsent_ = false;  // ENet holds commands a Flush would send
   double now_ = 0;
   std::size_t open_ = 0;
   mutable EnetTraffic traffic_;

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/Log.h"
+
 namespace arena::net {
 namespace {
 
@@ -550,6 +552,108 @@ TEST(EnetConnector, OpensUdpAddressesAndHandsOthersOn) {
   EnetConnector alone;
   EXPECT_EQ(alone.Connect("loopback:arena", 0, id, error), nullptr);
   EXPECT_EQ(error, "no transport for address \"loopback:arena\"");
+}
+
+}  // namespace
+}  // namespace arena::net
+
+namespace arena::net {
+namespace {
+
+// What a link held for a client that went (here timed out) is given back when it goes, not when
+// its peer slot is next used.
+TEST_F(EnetLink, ADepartedClientsLinkHoldsNothing) {
+  EnetServerTransport& server = Listen({.timeoutSeconds = 0.5});
+  Connect({.timeoutSeconds = 0.5});
+  ASSERT_TRUE(ConnectAll());
+  std::unique_ptr<EnetClientTransport> silent(clients_[0].release());  // acknowledges nothing
+  const std::vector<std::uint8_t> state(100 * 1024, 5);
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(server.Send(connections_[0], Channel::Reliable, state));
+  Pump();
+  EXPECT_GE(server.linkBytes(), 3 * state.size());
+  silent->Abandon();
+  ASSERT_TRUE(PumpUntil([&] { return serverEvents_.Has(TransportEvent::Kind::Disconnected); }));
+  EXPECT_EQ(server.linkBytes(), 0u);
+}
+
+// A connect that is never completed is forgotten after the handshake timeout, and one address
+// holds no more peers than its cap: connects past it go unanswered until one of its own leaves.
+TEST_F(EnetLink, HalfOpenHandshakesExpireAndConnectsPerAddressAreCapped) {
+  EnetServerTransport& server =
+      Listen({.handshakeTimeoutSeconds = 0.3, .maxConnectionsPerAddress = 2});
+  ASSERT_NE(ConnectRaw(0x41524E31), nullptr);
+  enet_host_flush(raw_);  // the connect goes out; nothing will answer the server's reply
+  ASSERT_TRUE(PumpUntil([&] { return server.peersInUse() == 1; }));
+  ASSERT_TRUE(PumpUntil([&] { return server.peersInUse() == 0; }));
+  EXPECT_EQ(server.connectionCount(), 0u);
+
+  Connect({.timeoutSeconds = 1});
+  Connect({.timeoutSeconds = 1});
+  ASSERT_TRUE(ConnectAll());
+  Connect({.timeoutSeconds = 1});
+  ASSERT_TRUE(PumpUntil([&] { return clientEvents_[2].Has(TransportEvent::Kind::Disconnected); }));
+  EXPECT_NE(clientEvents_[2].Last(TransportEvent::Kind::Disconnected)->reason.find("no answer"),
+            std::string::npos);
+  EXPECT_EQ(server.connectionCount(), 2u);
+
+  clients_[0].reset();
+  ASSERT_TRUE(PumpUntil([&] { return server.connectionCount() == 1 && server.peersInUse() == 1; }));
+  EnetClientTransport& later = Connect({.timeoutSeconds = 1});
+  ASSERT_TRUE(PumpUntil([&] { return later.connected(); }));
+}
+
+// A packet larger than the send window reaches a client that sends nothing but its
+// acknowledgements, as a join of a large room into a quiet one does.
+TEST_F(EnetLink, APacketPastTheWindowReachesAQuietClient) {
+  EnetServerTransport& server = Listen();
+  Connect();
+  ASSERT_TRUE(ConnectAll());
+  const std::vector<std::uint8_t> state(400 * 1024, 3);
+  ASSERT_TRUE(server.Send(connections_[0], Channel::Reliable, state));
+  ASSERT_TRUE(PumpUntil([&] { return clientEvents_[0].Has(TransportEvent::Kind::Received); }));
+  EXPECT_EQ(clientEvents_[0].Last(TransportEvent::Kind::Received)->bytes, state);
+}
+
+// A program that keeps connecting without being a room client costs a few log lines, not one
+// a connect.
+TEST_F(EnetLink, TurnedAwayConnectsAreLoggedAFewPerAddress) {
+  Log log;
+  Listen({.log = &log});
+  std::vector<ENetHost*> hosts;
+  ENetAddress address{};
+  enet_address_set_host(&address, "127.0.0.1");
+  address.port = server_->port();
+  for (int i = 0; i < 8; ++i) {
+    hosts.push_back(enet_host_create(nullptr, 1, 3, 0, 0));
+    ASSERT_NE(hosts.back(), nullptr);
+    ASSERT_NE(enet_host_connect(hosts.back(), &address, 3, 12345), nullptr);
+  }
+  int turnedAway = 0;
+  EXPECT_TRUE(PumpUntil([&] {
+    for (ENetHost* h : hosts) {
+      ENetEvent e;
+      while (enet_host_service(h, &e, 0) > 0) {
+        if (e.type == ENET_EVENT_TYPE_DISCONNECT) ++turnedAway;
+        if (e.type == ENET_EVENT_TYPE_RECEIVE) enet_packet_destroy(e.packet);
+      }
+    }
+    return turnedAway == 8;
+  }));
+  for (ENetHost* h : hosts) enet_host_destroy(h);
+  std::size_t lines = 0;
+  for (const LogEntry& e : log.entries())
+    lines += e.message.find("turned away") != std::string::npos;
+  EXPECT_EQ(lines, 5u);
+}
+
+// The socket's buffers are sized as asked, as far as the kernel allows.
+TEST_F(EnetLink, SocketBuffersAreSizedForTheLoad) {
+  EnetServerTransport& small = Listen({.socketBufferBytes = 64 << 10});
+  const std::size_t granted = small.socketBufferBytes();
+  server_.reset();
+  EnetServerTransport& large = Listen({.socketBufferBytes = 4 << 20});
+  EXPECT_GT(large.socketBufferBytes(), granted);
+  EXPECT_GE(granted, 64u << 10);
 }
 
 }  // namespace

@@ -204,6 +204,10 @@ void FrameLink::UpdateDue() {
     const OutSegment& s = segments_[i];
     if (!s.acked) t = std::min(t, s.sentAt + s.timeout);
   }
+  // Segments that waited for the window go as soon as it has room, not when a timer next fires.
+  if (firstUnsent_ < std::min<std::size_t>(segments_.size(), kSendWindow)) {
+    t = -std::numeric_limits<double>::infinity();
+  }
   nextDue_ = t;
 }
 
@@ -260,6 +264,7 @@ FrameLink::Received FrameLink::Receive(double now, std::span<const std::uint8_t>
       error = "acknowledges segment " + std::to_string(h.ackNext) + " that was never sent";
       return Received::Malformed;
     }
+    std::size_t ahead = aheadBytes_;
     while (!r.done()) {
       if (!ReadRecord(r, rec, error)) return Received::Malformed;
       if (rec.tag == kUnreliable) continue;
@@ -278,6 +283,14 @@ FrameLink::Received FrameLink::Receive(double now, std::span<const std::uint8_t>
       if (!sized) {
         error = "segment " + std::to_string(rec.seq) + " has a length that does not fit its packet";
         return Received::Malformed;
+      }
+      if (Diff(rec.seq, nextExpected_) > 0 && ahead_.count(rec.seq) == 0) {
+        ahead += rec.bytes.size();
+        if (ahead > options_.maxBytesAhead) {
+          error = "holds " + std::to_string(ahead) + " bytes past a gap, over the limit of " +
+                  std::to_string(options_.maxBytesAhead);
+          return Received::TooLarge;
+        }
       }
     }
   }
@@ -322,6 +335,12 @@ FrameLink::Received FrameLink::Receive(double now, std::span<const std::uint8_t>
     return true;
   };
 
+  // What this frame delivers is taken back if it turns out to break the protocol after all.
+  const std::size_t delivered = events.size();
+  auto refuse = [&] {
+    events.erase(events.begin() + static_cast<std::ptrdiff_t>(delivered), events.end());
+    return Received::Malformed;
+  };
   FrameReader r(frame);
   ReadHeader(r, h, error);
   while (!r.done()) {
@@ -341,14 +360,16 @@ FrameLink::Received FrameLink::Receive(double now, std::span<const std::uint8_t>
         it->second.total = rec.total;
         it->second.bytes = TakeBuffer();
         it->second.bytes.assign(rec.bytes.begin(), rec.bytes.end());
+        aheadBytes_ += rec.bytes.size();
       }
       continue;
     }
-    if (!take(rec.tag == kFirstSegment, rec.total, rec.bytes)) return Received::Malformed;
+    if (!take(rec.tag == kFirstSegment, rec.total, rec.bytes)) return refuse();
     ++nextExpected_;
     for (auto it = ahead_.begin(); it != ahead_.end() && it->first == nextExpected_;
          it = ahead_.erase(it)) {
-      if (!take(it->second.first, it->second.total, it->second.bytes)) return Received::Malformed;
+      aheadBytes_ -= it->second.bytes.size();
+      if (!take(it->second.first, it->second.total, it->second.bytes)) return refuse();
       GiveBack(std::move(it->second.bytes));
       ++nextExpected_;
     }

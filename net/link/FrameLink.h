@@ -51,6 +51,9 @@ struct FrameLinkOptions {
   std::size_t maxFrameBytes = 1200;
   // A reliable packet announced larger than this fails Receive with TooLarge.
   std::size_t maxIncomingPacketBytes = 1 << 20;
+  // Bytes of segments held past a gap at most; a frame that would take more fails Receive with
+  // TooLarge. An honest sender's whole window is about 150 KB.
+  std::size_t maxBytesAhead = 256 << 10;
   // Longest an acknowledgement waits for data to ride on before it goes alone. The other end's
   // retransmission waits this on top of the round trip, so both ends must agree on it.
   double ackDelay = 0.1;
@@ -96,12 +99,15 @@ class FrameLink {
 
   // Something new waits to be sent.
   bool hasUnsent() const { return !unreliable_.empty() || firstUnsent_ < segments_.size(); }
-  // A segment's acknowledgement is overdue or an acknowledgement is owed past its delay.
+  // A segment's acknowledgement is overdue, an acknowledgement is owed past its delay, or
+  // acknowledgements have opened the window for segments waiting behind it.
   bool Due(double now) const { return now >= nextDue_; }
   // Nothing queued, in flight or owed.
   bool idle() const { return segments_.empty() && unreliable_.empty() && !ackOwed_; }
   // Bytes of reliable packets not yet acknowledged plus unreliable ones not yet sent.
   std::size_t queuedBytes() const { return reliableBytes_ + unreliableBytes_; }
+  // Everything the link holds for either direction: queued, held past a gap, half assembled.
+  std::size_t heldBytes() const { return queuedBytes() + aheadBytes_ + assembly_.size(); }
   // Smoothed round trip in seconds; 0 before the first measurement.
   double roundTripSeconds() const { return haveRtt_ ? srtt_ : 0; }
   // Totals since the link was made.
@@ -150,6 +156,7 @@ class FrameLink {
   // Receiving.
   std::uint32_t nextExpected_ = 0;
   std::map<std::uint32_t, InSegment> ahead_;  // arrived past a gap, by seq
+  std::size_t aheadBytes_ = 0;
   bool assembling_ = false;
   std::uint32_t assemblingTotal_ = 0;
   std::vector<std::uint8_t> assembly_;

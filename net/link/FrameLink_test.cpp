@@ -336,3 +336,99 @@ TEST(FrameLink, FinalFramesCarryEverythingUnacknowledgedAtOnce) {
 
 }  // namespace
 }  // namespace arena::net
+
+namespace arena::net {
+namespace {
+
+void PutVarint(Packet& p, std::uint32_t v) {
+  while (v >= 0x80) {
+    p.push_back(static_cast<std::uint8_t>(v | 0x80));
+    v >>= 7;
+  }
+  p.push_back(static_cast<std::uint8_t>(v));
+}
+
+// A frame acknowledging nothing whose one record is the whole packet `seq`, `size` bytes.
+Packet WholePacketFrame(std::uint32_t seq, std::size_t size) {
+  Packet p = {0xA7, 0x00, 0x00, 0, 0, 0, 0, 0x00, 0x01};
+  PutVarint(p, seq);
+  PutVarint(p, static_cast<std::uint32_t>(size));
+  PutVarint(p, static_cast<std::uint32_t>(size));
+  p.insert(p.end(), size, 7);
+  return p;
+}
+
+// Once acknowledgements make room in the window, what waited behind it is due at once, so a
+// large join into a quiet room does not wait for the joiner to say something.
+TEST(FrameLink, ReliableDataPastTheWindowIsDueOnceAcknowledgementsOpenIt) {
+  FrameLink sender;
+  FrameLink receiver;
+  for (int i = 0; i < 300; ++i) sender.SendReliable(Numbered(static_cast<std::uint32_t>(i), 1000));
+  FrameBatch out;
+  sender.Build(0, out);
+  std::deque<TransportEvent> got;
+  std::string error;
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    ASSERT_EQ(receiver.Receive(0.01, out[i], 1, got, error), FrameLink::Received::Ok) << error;
+  }
+  ASSERT_EQ(got.size(), FrameLink::kSendWindow);
+  EXPECT_FALSE(sender.Due(0.01)) << "nothing is overdue yet";
+  FrameBatch ack;
+  receiver.Build(0.01, ack, true);
+  ASSERT_EQ(ack.size(), 1u);
+  ASSERT_EQ(sender.Receive(0.02, ack[0], 1, got, error), FrameLink::Received::Ok) << error;
+  EXPECT_TRUE(sender.Due(0.02));
+  out.clear();
+  sender.Build(0.02, out);
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    ASSERT_EQ(receiver.Receive(0.03, out[i], 1, got, error), FrameLink::Received::Ok) << error;
+  }
+  EXPECT_EQ(got.size(), 2 * FrameLink::kSendWindow);
+  EXPECT_FALSE(sender.Due(0.02)) << "the window is full again";
+}
+
+// A frame that breaks the protocol partway delivers none of its records, not even those
+// before the fault.
+TEST(FrameLink, AFrameRefusedPartwayDeliversNothing) {
+  Packet frame = WholePacketFrame(0, 3);
+  const Packet rest = {0x03, 0x01, 9,         // an unreliable packet
+                       0x02, 0x01, 0x01, 5};  // segment 1 continues a packet never started
+  frame.insert(frame.end(), rest.begin(), rest.end());
+  FrameLink link;
+  std::deque<TransportEvent> got;
+  std::string error;
+  EXPECT_EQ(link.Receive(0, frame, 1, got, error), FrameLink::Received::Malformed);
+  EXPECT_NE(error.find("never started"), std::string::npos) << error;
+  EXPECT_TRUE(got.empty());
+}
+
+// Segments held past a gap are bounded in bytes, not only in count: a sender that keeps the
+// gap open while sending large segments beyond it is refused once it passes the limit.
+TEST(FrameLink, BytesHeldPastAGapAreBounded) {
+  FrameLinkOptions options;
+  options.maxBytesAhead = 5000;
+  FrameLink link(options);
+  std::deque<TransportEvent> got;
+  std::string error;
+  for (std::uint32_t seq = 1; seq <= 5; ++seq) {
+    ASSERT_EQ(link.Receive(0, WholePacketFrame(seq, 1000), 1, got, error), FrameLink::Received::Ok)
+        << error;
+  }
+  EXPECT_EQ(link.Receive(0, WholePacketFrame(5, 1000), 1, got, error), FrameLink::Received::Ok)
+      << "a repeat holds nothing more";
+  EXPECT_EQ(link.Receive(0, WholePacketFrame(6, 1000), 1, got, error),
+            FrameLink::Received::TooLarge);
+  EXPECT_NE(error.find("6000 bytes past a gap, over the limit of 5000"), std::string::npos)
+      << error;
+  EXPECT_TRUE(got.empty());
+  // Filling the gap delivers what was held and frees its room.
+  ASSERT_EQ(link.Receive(0, WholePacketFrame(0, 1000), 1, got, error), FrameLink::Received::Ok);
+  EXPECT_EQ(got.size(), 6u);
+  for (std::uint32_t seq = 7; seq <= 11; ++seq) {
+    ASSERT_EQ(link.Receive(0, WholePacketFrame(seq, 1000), 1, got, error), FrameLink::Received::Ok)
+        << error;
+  }
+}
+
+}  // namespace
+}  // namespace arena::net

@@ -30,7 +30,8 @@ std::unique_ptr<Transport> LoopbackHub::Connect(std::string_view address, double
 }
 
 std::unique_ptr<LoopbackTransport> LoopbackHub::ConnectClient(double now, ConnectionId& connection,
-                                                              std::string& error) {
+                                                              std::string& error,
+                                                              std::string clientAddress) {
   if (!state_->listening) {
     error = "no room server listens on " + address();
     return nullptr;
@@ -38,6 +39,7 @@ std::unique_ptr<LoopbackTransport> LoopbackHub::ConnectClient(double now, Connec
   connection = state_->nextLink++;
   loopback::Link& link = state_->links[connection];
   link.clientConditions = state_->defaultClientConditions;
+  link.clientAddress = std::move(clientAddress);
   state_->Send(link.toServer, link.clientConditions, now, loopback::PacketKind::Open,
                Channel::Reliable, {});
   return std::make_unique<LoopbackTransport>(state_, LoopbackTransport::Role::Client, connection,

@@ -33,8 +33,10 @@ class LoopbackHub final : public TransportConnector {
 
   std::unique_ptr<Transport> Connect(std::string_view address, double now, ConnectionId& connection,
                                      std::string& error) override;
+  // `clientAddress` is what the server sees as the client's network address.
   std::unique_ptr<LoopbackTransport> ConnectClient(double now, ConnectionId& connection,
-                                                   std::string& error);
+                                                   std::string& error,
+                                                   std::string clientAddress = "loopback");
 
   std::uint64_t packetsSent() const;
   std::uint64_t packetsLost() const;

@@ -36,6 +36,7 @@ struct Link {
   Direction toServer;
   Direction toClient;
   LinkConditions clientConditions;  // for what the client sends
+  std::string clientAddress;        // what the server is told the client's address is
 };
 
 struct State {

@@ -85,6 +85,7 @@ void LoopbackTransport::StepLink(ConnectionId id, double now) {
     switch (p.kind) {
       case PacketKind::Open:
         e.kind = TransportEvent::Kind::Connected;
+        e.address = link.clientAddress;
         state_->Send(link.toClient, state_->serverConditions, now, PacketKind::Accept,
                      Channel::Reliable, {});
         break;

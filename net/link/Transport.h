@@ -31,6 +31,9 @@ struct TransportEvent {
   Channel channel = Channel::Reliable;
   std::vector<std::uint8_t> bytes;  // Received
   std::string reason;               // Disconnected
+  // Connected, on a server: the client's network address without its port, which per-address
+  // limits count by.
+  std::string address;
 };
 
 class Transport {

@@ -7,6 +7,10 @@
 namespace arena::net {
 
 namespace {
+// Reliable packets are cut at message boundaries to about this size, so a large join reaches a
+// client as several packets rather than one that nears the link's packet limit.
+constexpr std::size_t kReliablePacketBytes = 256 << 10;
+
 bool ValidRoomName(const std::string& name) {
   if (name.empty()) return false;
   return std::all_of(name.begin(), name.end(), [](char ch) { return ch >= 0x20 && ch < 0x7F; });
@@ -14,7 +18,7 @@ bool ValidRoomName(const std::string& name) {
 }  // namespace
 
 RoomServer::RoomServer(Transport& transport, Log& log, RoomServerOptions options)
-    : transport_(transport), log_(log), options_(std::move(options)) {}
+    : transport_(transport), log_(log), options_(std::move(options)), refusals_(log) {}
 
 RoomServer::~RoomServer() {
   for (const Connection& c : connections_) {
@@ -47,12 +51,14 @@ const ServerRoom* RoomServer::FindRoom(const std::string& name) const {
 
 void RoomServer::Step(double now) {
   now_ = now;
+  refusals_.SetNow(now);
   transport_.Step(now);
   TransportEvent& e = event_;
   while (transport_.Poll(e)) {
     switch (e.kind) {
       case TransportEvent::Kind::Connected: {
-        Connection fresh{e.connection, now, nullptr, kNoClient};
+        Connection fresh{e.connection, now, nullptr, kNoClient, e.address, 0, now};
+        fresh.allowance = static_cast<double>(options_.clientBytesPerSecond);
         auto it = Place(e.connection);
         if (it != connections_.end() && it->id == e.connection) {
           *it = fresh;
@@ -80,24 +86,46 @@ void RoomServer::Step(double now) {
 
 void RoomServer::OnReceived(Connection& c, Channel, const std::vector<std::uint8_t>& packet) {
   if (std::find(closing_.begin(), closing_.end(), c.id) != closing_.end()) return;
+  if (!Spend(c, packet.size())) {
+    Drop(c,
+         "sent more than its budget of " + std::to_string(options_.clientBytesPerSecond) +
+             " bytes a second",
+         ErrorCode::OverLimit);
+    return;
+  }
   PacketReader reader(packet, Sender::Client);
   MessageType type{};
   Bytes body;
   std::string error;
+  bool active = false;
   while (reader.Next(type, body)) {
     if (!Handle(c, type, body, error)) {
       Drop(c, error);
       return;
     }
     if (std::find(closing_.begin(), closing_.end(), c.id) != closing_.end()) return;
+    active = active || type != MessageType::Ping;
   }
   if (reader.failed()) {
     Drop(c, reader.error());
     return;
   }
   if (c.room != nullptr) {
-    if (RoomMember* m = c.room->FindMember(c.client)) m->heard = true;
+    if (RoomMember* m = c.room->FindMember(c.client)) {
+      m->heard = true;
+      if (active) m->activeAt = now_;
+    }
   }
+}
+
+bool RoomServer::Spend(Connection& c, std::size_t bytes) {
+  if (options_.clientBytesPerSecond == 0) return true;
+  const double rate = static_cast<double>(options_.clientBytesPerSecond);
+  c.allowance = std::min(rate, c.allowance + rate * std::max(0.0, now_ - c.allowanceAt));
+  c.allowanceAt = now_;
+  if (static_cast<double>(bytes) > c.allowance) return false;
+  c.allowance -= static_cast<double>(bytes);
+  return true;
 }
 
 bool RoomServer::Handle(Connection& c, MessageType type, Bytes body, std::string& error) {
@@ -167,41 +195,56 @@ bool RoomServer::HandleHello(Connection& c, Bytes body, std::string& error) {
     Refuse(c, ErrorCode::BadRoomName, "room names are 1 to 64 printable characters");
     return true;
   }
-  if (options_.maxRooms != 0 && rooms_.size() >= options_.maxRooms &&
-      rooms_.count(hello.roomName) == 0) {
+  const bool opens = rooms_.count(hello.roomName) == 0;
+  if (opens && options_.maxRooms != 0 && rooms_.size() >= options_.maxRooms) {
     Refuse(c, ErrorCode::RoomFull,
            "this server holds at most " + std::to_string(options_.maxRooms) + " rooms");
     return true;
   }
+  auto held = roomsByAddress_.find(c.address);
+  if (opens && options_.roomsPerAddress != 0 && held != roomsByAddress_.end() &&
+      held->second >= options_.roomsPerAddress) {
+    Refuse(c, ErrorCode::OverLimit,
+           "this address has opened " + std::to_string(options_.roomsPerAddress) +
+               " rooms, the most it may hold open");
+    return true;
+  }
   auto& slot = rooms_[hello.roomName];
-  if (!slot) slot = std::make_unique<ServerRoom>(hello.roomName, log_);
+  if (!slot) {
+    slot = std::make_unique<ServerRoom>(hello.roomName, log_, refusals_, options_.limits);
+    slot->SetOpener(c.address);
+    ++roomsByAddress_[c.address];
+  }
   if (slot->memberCount() >= options_.maxClientsPerRoom) {
     Refuse(c, ErrorCode::RoomFull, "room " + hello.roomName + " is full");
     return true;
   }
   c.room = slot.get();
   c.client = slot->Join(c.id);
+  if (RoomMember* m = slot->FindMember(c.client)) m->activeAt = now_;
   return true;
 }
 
 void RoomServer::Refuse(Connection& c, ErrorCode code, const std::string& reason) {
-  log_.Info("connection " + std::to_string(c.id) + " refused: " + reason);
+  refusals_.Info("address " + c.address,
+                 [&] { return "connection " + std::to_string(c.id) + " refused: " + reason; });
   transport_.Send(c.id, Channel::Reliable, EncodeMessage(Error{code, reason}));
   transport_.Disconnect(c.id, reason);
   closing_.push_back(c.id);
 }
 
-void RoomServer::Drop(Connection& c, const std::string& reason) {
+void RoomServer::Drop(Connection& c, const std::string& reason, ErrorCode code) {
   std::string who = c.room ? "client " + std::to_string(c.client) + " in room " + c.room->name()
                            : "connection " + std::to_string(c.id);
-  log_.Error(who + " sent bad bytes (" + reason + "); disconnecting it");
+  const char* what = code == ErrorCode::BadMessage ? " sent bad bytes (" : " dropped (";
+  log_.Error(who + what + reason + "); disconnecting it");
   // What was queued for it still goes first, so the Error is the last thing it reads.
   std::vector<std::uint8_t> out;
   if (c.room != nullptr) {
     if (RoomMember* m = c.room->FindMember(c.client)) out = std::move(m->reliable);
   }
-  AppendMessage(out, Error{ErrorCode::BadMessage, reason});
-  transport_.Send(c.id, Channel::Reliable, out);
+  AppendMessage(out, Error{code, reason});
+  SendReliable(c.id, out);
   transport_.Disconnect(c.id, reason);
   Depart(c);
   closing_.push_back(c.id);
@@ -232,7 +275,7 @@ void RoomServer::Flush() {
         continue;
       }
       if (!m.reliable.empty()) {
-        transport_.Send(m.connection, Channel::Reliable, m.reliable);
+        SendReliable(m.connection, m.reliable);
         m.reliable.clear();
       }
       for (std::size_t i = 0; i < m.heldTransforms.size(); ++i) {
@@ -248,6 +291,28 @@ void RoomServer::Flush() {
   }
 }
 
+void RoomServer::SendReliable(ConnectionId connection, std::vector<std::uint8_t>& bytes) {
+  if (bytes.size() <= kReliablePacketBytes) {
+    transport_.Send(connection, Channel::Reliable, bytes);
+    return;
+  }
+  const Bytes all(bytes);
+  PacketReader reader(all, Sender::Server);
+  MessageType type{};
+  Bytes body;
+  std::size_t begin = 0;
+  std::size_t end = 0;
+  while (reader.Next(type, body)) {
+    const std::size_t next = static_cast<std::size_t>(body.data() + body.size() - all.data());
+    if (next - begin > kReliablePacketBytes && end > begin) {
+      transport_.Send(connection, Channel::Reliable, all.subspan(begin, end - begin));
+      begin = end;
+    }
+    end = next;
+  }
+  if (end > begin) transport_.Send(connection, Channel::Reliable, all.subspan(begin, end - begin));
+}
+
 void RoomServer::Expire() {
   for (Connection& c : connections_) {
     if (c.room == nullptr && now_ - c.openedAt > options_.handshakeTimeout &&
@@ -257,10 +322,25 @@ void RoomServer::Expire() {
           "no Hello within " + std::to_string(static_cast<int>(options_.handshakeTimeout)) + " s");
     }
   }
+  if (options_.idleAloneSeconds > 0) {
+    for (Connection& c : connections_) {
+      if (c.room == nullptr || c.room->memberCount() != 1) continue;
+      const RoomMember* m = c.room->FindMember(c.client);
+      if (m != nullptr && now_ - m->activeAt > options_.idleAloneSeconds) {
+        Drop(c,
+             "alone in its room and silent for " +
+                 std::to_string(static_cast<int>(options_.idleAloneSeconds)) + " s",
+             ErrorCode::Idle);
+      }
+    }
+  }
+  refusals_.Sweep();
   for (auto it = rooms_.begin(); it != rooms_.end();) {
     ServerRoom& room = *it->second;
     if (room.empty() && now_ - room.emptySince() >= options_.emptyRoomLifetime) {
       log_.Info("room " + room.name() + " closed");
+      auto count = roomsByAddress_.find(room.opener());
+      if (count != roomsByAddress_.end() && --count->second == 0) roomsByAddress_.erase(count);
       it = rooms_.erase(it);
     } else {
       ++it;

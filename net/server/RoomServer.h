@@ -8,12 +8,18 @@
 // departures); send each client at most one reliable and one unreliable packet (split only when
 // an unreliable one would outgrow a datagram); expire silent handshakes and empty rooms.
 // A client whose bytes do not decode is sent an Error and disconnected; nobody else notices.
+//
+// Against hostile clients: each room's state is bounded (RoomLimits), so it stays joinable; a
+// client sending more bytes a second than its budget is dropped, not the members it floods;
+// rooms count against the address that opened them; a member alone in its room that says
+// nothing is dropped in time; and refusals are logged a few lines per client at most.
 
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "net/link/RefusalLog.h"
 #include "net/link/Transport.h"
 #include "net/server/ServerRoom.h"
 #include "net/wire/Protocol.h"
@@ -38,6 +44,18 @@ struct RoomServerOptions {
   // this many seconds at most, so a player that sends every tick is sent one packet per channel
   // a tick, the echo of its own tick at once. 0 sends at every step.
   double paceSeconds = 0;
+  // What one room may hold.
+  RoomLimits limits;
+  // Bytes a client may send a second, a second's worth at once at most; one sending more is
+  // dropped, so those it would flood keep up. What it may send in a burst is relayed to each
+  // member within about one acknowledgement window, so the members' echoes hardly wait. A
+  // player's ticks take a few KB a second. 0: no limit.
+  std::size_t clientBytesPerSecond = 64 << 10;
+  // Rooms that connections from one address may have opened and still open; a Hello that would
+  // open one more is refused. 0: no limit.
+  std::size_t roomsPerAddress = 0;
+  // Seconds a member alone in its room may send nothing but pings before it is dropped. 0: never.
+  double idleAloneSeconds = 0;
 };
 
 class RoomServer {
@@ -59,6 +77,10 @@ class RoomServer {
     double openedAt = 0;
     ServerRoom* room = nullptr;
     ClientId client = kNoClient;
+    std::string address;
+    // Send budget: bytes it may still send, as of `allowanceAt`.
+    double allowance = 0;
+    double allowanceAt = 0;
   };
 
   // The connection with `id`, or where it would go.
@@ -70,7 +92,11 @@ class RoomServer {
   bool Handle(Connection& c, MessageType type, Bytes body, std::string& error);
   bool HandleHello(Connection& c, Bytes body, std::string& error);
   void Refuse(Connection& c, ErrorCode code, const std::string& reason);
-  void Drop(Connection& c, const std::string& reason);
+  // Disconnects a client for what it sent, with an Error saying why.
+  void Drop(Connection& c, const std::string& reason, ErrorCode code = ErrorCode::BadMessage);
+  // Takes a packet's bytes out of the client's send budget; false when it has not enough.
+  bool Spend(Connection& c, std::size_t bytes);
+  void SendReliable(ConnectionId connection, std::vector<std::uint8_t>& bytes);
   void Depart(Connection& c);
   void Flush();
   void Expire();
@@ -81,6 +107,8 @@ class RoomServer {
   double now_ = 0;
   std::vector<Connection> connections_;  // by id
   std::map<std::string, std::unique_ptr<ServerRoom>> rooms_;
+  std::map<std::string, std::size_t> roomsByAddress_;  // rooms open, by the address that opened
+  RefusalLog refusals_;
   std::vector<ConnectionId> closing_;  // dropped during this step; forgotten at its end
   // Kept across steps so their buffers are reused.
   TransportEvent event_;

@@ -10,65 +10,14 @@
 
 #include "engine/Log.h"
 #include "net/link/LoopbackHub.h"
+#include "net/testing/RawRoomClient.h"
 
 namespace arena::net {
 namespace {
 
 using Packet = std::vector<std::uint8_t>;
 
-// A client that speaks the protocol by hand, so tests can send what no room client would.
-struct RawClient {
-  RawClient(LoopbackHub& hub, double now) {
-    std::string error;
-    transport = hub.ConnectClient(now, link, error);
-  }
-  template <class M>
-  void Send(const M& m, Channel channel = Channel::Reliable) {
-    transport->Send(link, channel, EncodeMessage(m));
-  }
-  void SendBytes(const Packet& p) { transport->Send(link, Channel::Reliable, p); }
-  void Step(double now) {
-    transport->Step(now);
-    TransportEvent e;
-    while (transport->Poll(e)) {
-      if (e.kind == TransportEvent::Kind::Received) {
-        packets.push_back({e.channel, std::move(e.bytes)});
-      } else if (e.kind == TransportEvent::Kind::Disconnected) {
-        closed = true;
-        closeReason = e.reason;
-      }
-    }
-  }
-  // Every message of type M received so far, decoded; spans point into `packets`.
-  template <class M>
-  std::vector<M> All() const {
-    std::vector<M> out;
-    for (const auto& [channel, bytes] : packets) {
-      PacketReader reader(bytes, Sender::Server);
-      MessageType t{};
-      Bytes body;
-      while (reader.Next(t, body)) {
-        if (t != M::kType) continue;
-        M m;
-        std::string error;
-        EXPECT_TRUE(DecodeBody(body, m, error)) << error;
-        out.push_back(std::move(m));
-      }
-    }
-    return out;
-  }
-  std::size_t PacketsOn(Channel channel) const {
-    std::size_t n = 0;
-    for (const auto& p : packets) n += p.first == channel ? 1 : 0;
-    return n;
-  }
-
-  std::unique_ptr<LoopbackTransport> transport;
-  ConnectionId link = 0;
-  std::vector<std::pair<Channel, Packet>> packets;
-  bool closed = false;
-  std::string closeReason;
-};
+using testing::RawClient;
 
 class RoomServerTest : public ::testing::Test {
  protected:
@@ -109,13 +58,7 @@ class RoomServerTest : public ::testing::Test {
 const Packet kIntProperty = {0x09, 0x05};
 
 Spawn SpawnOf(ClientId creator, std::uint32_t serial, ClientId owner, std::uint8_t flags = 0) {
-  Spawn s;
-  s.object.objectId = SpawnedObjectId(creator, serial);
-  s.object.templateName = "Probe";
-  s.object.owner = owner;
-  s.object.flags = flags;
-  s.object.models = {{0, kIntProperty}};
-  return s;
+  return testing::ProbeSpawn(creator, serial, owner, kIntProperty, flags);
 }
 
 TEST_F(RoomServerTest, HandshakesThatAreRefused) {

@@ -8,6 +8,18 @@ namespace arena::net {
 
 namespace {
 constexpr std::size_t kMaxSceneObjects = 4096;
+// The costs RoomLimits counts; each is at least what the same thing takes in a join.
+constexpr std::size_t kObjectCost = sizeof(ServerObject);
+constexpr std::size_t kModelCost = sizeof(ModelState);
+constexpr std::size_t kTransformCost = sizeof(ServerTransform);
+static_assert(kObjectCost >= 64 && kModelCost >= 8 && kTransformCost >= 40,
+              "an object's cost must bound its join record: id, owner, flags, pose, lists");
+// A join's objects go in messages of about this size, so none nears a decoder's limit.
+constexpr std::size_t kJoinPartBytes = 64 << 10;
+
+std::size_t Left(std::size_t used, std::size_t limit) {
+  return used >= limit ? 0 : limit - used;
+}
 
 std::string Id(ObjectId id) {
   if (IsSceneObject(id)) return "scene object " + std::to_string(id & ~kSceneObjectBit);
@@ -40,7 +52,8 @@ ClientId ServerObject::TransformAuthority(std::uint32_t key) const {
   return owner;
 }
 
-ServerRoom::ServerRoom(std::string name, Log& log) : name_(std::move(name)), log_(log) {}
+ServerRoom::ServerRoom(std::string name, Log& log, RefusalLog& refusals, RoomLimits limits)
+    : name_(std::move(name)), log_(log), refusals_(refusals), limits_(limits) {}
 
 const ServerObject* ServerRoom::FindObject(ObjectId id) const {
   const std::uint32_t* at = objectIndex_.Find(id);
@@ -85,8 +98,64 @@ void ServerRoom::SendToAll(const M& message, ClientId except) {
 }
 
 void ServerRoom::RefuseLog(ClientId sender, ObjectId id, const std::string& why) {
-  log_.Info("room " + name_ + ": refused client " + std::to_string(sender) + " on " + Id(id) +
-            ": " + why);
+  refusals_.Info("room " + name_ + " client " + std::to_string(sender), [&] {
+    return "room " + name_ + ": refused client " + std::to_string(sender) + " on " + Id(id) + ": " +
+           why;
+  });
+}
+
+std::size_t ServerRoom::Headroom(const ServerObject& o, ClientId sender, const char*& limit) const {
+  std::size_t head = Left(o.bytes, limits_.objectBytes);
+  limit = "per object";
+  std::size_t room = Left(stateBytes_, limits_.roomBytes);
+  if (room < head) {
+    head = room;
+    limit = "per room";
+  }
+  // An object nobody pays for becomes the sender's, whole.
+  const ClientId payer = o.payer != kNoClient ? o.payer : sender;
+  std::size_t owned = 0;
+  for (const RoomMember& m : members_) {
+    if (m.id == payer) owned = m.ownedBytes + (o.payer == kNoClient ? o.bytes : 0);
+  }
+  std::size_t client = Left(owned, limits_.clientBytes);
+  if (client < head) {
+    head = client;
+    limit = "per client";
+  }
+  return head;
+}
+
+void ServerRoom::Pay(ClientId payer, std::ptrdiff_t bytes) {
+  for (RoomMember& m : members_) {
+    if (m.id != payer) continue;
+    m.ownedBytes = bytes < 0
+                       ? m.ownedBytes - std::min(m.ownedBytes, static_cast<std::size_t>(-bytes))
+                       : m.ownedBytes + static_cast<std::size_t>(bytes);
+  }
+}
+
+void ServerRoom::Charge(ServerObject& o, ClientId sender, std::ptrdiff_t growth) {
+  if (o.payer == kNoClient && growth > 0 && FindMember(sender) != nullptr) {
+    o.payer = sender;
+    Pay(sender, static_cast<std::ptrdiff_t>(o.bytes));
+  }
+  o.bytes = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(o.bytes) + growth);
+  stateBytes_ = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(stateBytes_) + growth);
+  if (o.payer != kNoClient) Pay(o.payer, growth);
+}
+
+bool ServerRoom::GrowTransforms(ServerObject& o, std::size_t count, ClientId sender) {
+  if (o.transforms.size() >= count) return true;
+  const std::size_t growth = (count - o.transforms.size()) * kTransformCost;
+  const char* limit = nullptr;
+  if (growth > Headroom(o, sender, limit)) {
+    RefuseLog(sender, o.id, "a transform would pass the state limit " + std::string(limit));
+    return false;
+  }
+  o.transforms.resize(count);
+  Charge(o, sender, static_cast<std::ptrdiff_t>(growth));
+  return true;
 }
 
 ClientId ServerRoom::Join(ConnectionId connection) {
@@ -95,7 +164,12 @@ ClientId ServerRoom::Join(ConnectionId connection) {
   joined.clientId = id;
   for (const RoomMember& m : members_) joined.clients.push_back(m.id);
   joined.clients.push_back(id);
-  joined.objects.reserve(objects_.size());
+  RoomMember& member = members_.emplace_back();
+  member.id = id;
+  member.connection = connection;
+  // Parts go ahead of Joined, each a message well inside the decoders' limits.
+  JoinedPart part;
+  std::size_t partBytes = 0;
   for (ServerObject* object : ObjectsInIdOrder()) {
     ServerObject& o = *object;
     ObjectRecord r;
@@ -114,12 +188,18 @@ ClientId ServerRoom::Join(ConnectionId connection) {
         r.transforms.push_back({static_cast<std::uint32_t>(k), t.owner, t.relaySequence, t.pose});
       }
     }
-    joined.objects.push_back(std::move(r));
+    WireSizer sizer;
+    Serialize(sizer, r);
+    if (partBytes + sizer.size() > kJoinPartBytes && !part.objects.empty()) {
+      AppendMessage(member.reliable, part);
+      part.objects.clear();
+      partBytes = 0;
+    }
+    partBytes += sizer.size();
+    part.objects.push_back(std::move(r));
   }
-  RoomMember& member = members_.emplace_back();
-  member.id = id;
-  member.connection = connection;
-  AppendMessage(members_.back().reliable, joined);
+  joined.objects = std::move(part.objects);
+  AppendMessage(member.reliable, joined);
   log_.Info("room " + name_ + ": client " + std::to_string(id) + " joined (" +
             std::to_string(members_.size()) + " in the room)");
   return id;
@@ -131,6 +211,10 @@ void ServerRoom::Leave(ClientId client, double now) {
   if (it == members_.end()) return;
   members_.erase(it);
   log_.Info("room " + name_ + ": client " + std::to_string(client) + " left");
+  // What it paid for stays in the room's count; the next member to grow it pays for it.
+  for (ServerObject& o : objects_) {
+    if (o.payer == client) o.payer = kNoClient;
+  }
 
   std::vector<ObjectId> doomed;
   for (ServerObject* object : ObjectsInIdOrder()) {
@@ -157,6 +241,10 @@ void ServerRoom::RemoveObject(ObjectId id, ClientId except) {
   std::uint32_t* at = objectIndex_.Find(id);
   if (at == nullptr) return;
   const std::uint32_t index = *at;
+  {
+    ServerObject& o = objects_[index];
+    Charge(o, o.payer, -static_cast<std::ptrdiff_t>(o.bytes));
+  }
   objectIndex_.Erase(id);
   if (index + 1 != objects_.size()) {
     objects_[index] = std::move(objects_.back());
@@ -169,11 +257,16 @@ void ServerRoom::RemoveObject(ObjectId id, ClientId except) {
 void ServerRoom::SetOwner(ServerObject& o, std::uint32_t part, ClientId owner) {
   if (part == 0) {
     o.owner = owner;
+    // What a client owns counts against its budget.
+    if (owner != kNoClient && owner != o.payer) {
+      if (o.payer != kNoClient) Pay(o.payer, -static_cast<std::ptrdiff_t>(o.bytes));
+      o.payer = owner;
+      Pay(owner, static_cast<std::ptrdiff_t>(o.bytes));
+    }
     for (ServerTransform& t : o.transforms) {
       if (t.owner == kNoClient) t.sequenced = false;
     }
   } else {
-    if (o.transforms.size() < part) o.transforms.resize(part);
     o.transforms[part - 1].owner = owner;
     o.transforms[part - 1].sequenced = false;
   }
@@ -198,8 +291,9 @@ bool ServerRoom::OnSpawn(ClientId sender, Spawn& message, std::string& error) {
     RefuseLog(sender, r.objectId, "the id is taken");
     return true;
   }
-  if (objects_.size() >= wire_limits::kObjectsPerRoom) {
-    RefuseLog(sender, r.objectId, "the room is full of objects");
+  if (objects_.size() >= limits_.objects) {
+    RefuseLog(sender, r.objectId,
+              "the room holds its limit of " + std::to_string(limits_.objects) + " objects");
     return true;
   }
   ServerObject o;
@@ -214,7 +308,15 @@ bool ServerRoom::OnSpawn(ClientId sender, Spawn& message, std::string& error) {
       return false;
     }
     if (o.models.size() <= m.key) o.models.resize(m.key + 1);
-    if (!o.models[m.key].Merge(m.bytes, error)) return false;
+    switch (o.models[m.key].MergeWithin(m.bytes, wire_limits::kModelBytes, error)) {
+      case ModelState::Merged::Ok:
+        break;
+      case ModelState::Merged::Malformed:
+        return false;
+      case ModelState::Merged::TooLarge:
+        RefuseLog(sender, r.objectId, "spawn: " + error);
+        return true;
+    }
   }
   for (const TransformState& t : r.transforms) {
     if (t.key >= wire_limits::kTransformsPerObject) {
@@ -224,7 +326,21 @@ bool ServerRoom::OnSpawn(ClientId sender, Spawn& message, std::string& error) {
     if (o.transforms.size() <= t.key) o.transforms.resize(t.key + 1);
     o.transforms[t.key].pose = t.pose;
   }
-  Add(o.id) = std::move(o);
+  o.bytes = kObjectCost + o.templateName.size() + o.models.size() * kModelCost +
+            o.transforms.size() * kTransformCost;
+  for (const ModelState& m : o.models) o.bytes += m.size();
+  const char* limit = nullptr;
+  ServerObject none;
+  if (o.bytes > Headroom(none, sender, limit)) {
+    RefuseLog(sender, r.objectId,
+              "spawn of " + std::to_string(o.bytes) + " bytes would pass the state limit " + limit);
+    return true;
+  }
+  const std::size_t bytes = o.bytes;
+  o.bytes = 0;
+  ServerObject& added = Add(o.id);
+  added = std::move(o);
+  Charge(added, sender, static_cast<std::ptrdiff_t>(bytes));
   SendToAll(message, sender);
   return true;
 }
@@ -237,13 +353,20 @@ ServerObject* ServerRoom::FindOrCreate(ObjectId id, ClientId sender, const char*
                " for unknown " + Id(id));
     return nullptr;
   }
-  if (sceneObjects_ >= kMaxSceneObjects) {
-    RefuseLog(sender, id, "too many scene objects");
+  if (sceneObjects_ >= kMaxSceneObjects || objects_.size() >= limits_.objects) {
+    RefuseLog(sender, id, "the room holds its limit of objects");
+    return nullptr;
+  }
+  ServerObject none;
+  const char* limit = nullptr;
+  if (kObjectCost > Headroom(none, sender, limit)) {
+    RefuseLog(sender, id, std::string("a scene object would pass the state limit ") + limit);
     return nullptr;
   }
   ++sceneObjects_;
   ServerObject& o = Add(id);
   o.flags = object_flags::kScene;
+  Charge(o, sender, static_cast<std::ptrdiff_t>(kObjectCost));
   return &o;
 }
 
@@ -257,8 +380,38 @@ bool ServerRoom::OnModelDeltas(ClientId sender, ModelDeltas& message, std::strin
     }
     ServerObject* o = FindOrCreate(d.objectId, sender, "model delta");
     if (o == nullptr) continue;
-    if (o->models.size() <= d.modelKey) o->models.resize(d.modelKey + 1);
-    if (!o->models[d.modelKey].Merge(d.bytes, error)) return false;
+    const char* limit = nullptr;
+    std::size_t head = Headroom(*o, sender, limit);
+    const std::size_t slots =
+        o->models.size() <= d.modelKey ? (d.modelKey + 1 - o->models.size()) * kModelCost : 0;
+    if (slots > head) {
+      RefuseLog(sender, o->id, std::string("a model would pass the state limit ") + limit);
+      continue;
+    }
+    head -= slots;
+    if (slots > 0) {
+      o->models.resize(d.modelKey + 1);
+      Charge(*o, sender, static_cast<std::ptrdiff_t>(slots));
+    }
+    ModelState& model = o->models[d.modelKey];
+    const std::size_t before = model.size();
+    std::size_t most = before + head;
+    if (most > wire_limits::kModelBytes) {
+      most = wire_limits::kModelBytes;
+      limit = "per model";
+    }
+    switch (model.MergeWithin(d.bytes, most, error)) {
+      case ModelState::Merged::Ok:
+        break;
+      case ModelState::Merged::Malformed:
+        return false;
+      case ModelState::Merged::TooLarge:
+        RefuseLog(sender, o->id, error + " (" + limit + ")");
+        error.clear();
+        continue;
+    }
+    Charge(*o, sender,
+           static_cast<std::ptrdiff_t>(model.size()) - static_cast<std::ptrdiff_t>(before));
     message.deltas[kept++] = d;
   }
   message.deltas.resize(kept);
@@ -312,6 +465,7 @@ void ServerRoom::OnRequestOwnership(ClientId sender, const RequestOwnership& mes
       return;
     }
   }
+  if (message.part > 0 && !GrowTransforms(*o, message.part, sender)) return;
   SetOwner(*o, message.part, sender);
 }
 
@@ -337,7 +491,7 @@ void ServerRoom::OnTransform(ClientId sender, const TransformUpdate& message) {
     RefuseLog(sender, o.id, "moved transform " + std::to_string(message.key) + " it does not own");
     return;
   }
-  if (o.transforms.size() <= message.key) o.transforms.resize(message.key + 1);
+  if (!GrowTransforms(o, message.key + 1, sender)) return;
   ServerTransform& t = o.transforms[message.key];
   if (t.sequenced && !Newer(message.sequence, t.sequence)) return;  // late or repeated
   t.sequenced = true;

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "net/link/RefusalLog.h"
 #include "net/link/Transport.h"
 #include "net/wire/ModelState.h"
 #include "net/wire/Protocol.h"
@@ -19,6 +20,17 @@ class Log;
 }
 
 namespace arena::net {
+
+// What one room may hold. The room's whole state stays well inside what a join can carry, so
+// no client can make a room unjoinable; state is counted by what it costs the server to keep
+// (an object, each model slot and each transform at their size, plus the models' bytes), which
+// is also more than it takes in a join.
+struct RoomLimits {
+  std::size_t objects = 2048;           // networked objects, scene objects included
+  std::size_t objectBytes = 64 << 10;   // one object's state
+  std::size_t clientBytes = 256 << 10;  // the state of the objects one client pays for
+  std::size_t roomBytes = 1 << 20;      // the room's whole state
+};
 
 struct ServerTransform {
   ClientId owner = kNoClient;  // nobody: the object's owner drives it
@@ -37,6 +49,9 @@ struct ServerObject {
   std::optional<Pose> pose;
   std::vector<ModelState> models;           // by model key
   std::vector<ServerTransform> transforms;  // by transform key
+  // What it costs (see RoomLimits), and who pays: its owner, else the last member who paid.
+  std::size_t bytes = 0;
+  ClientId payer = kNoClient;
 
   bool preventOwnershipTakeover() const {
     return (flags & object_flags::kPreventOwnershipTakeover) != 0;
@@ -174,22 +189,29 @@ struct RoomMember {
   PacketList heldTransforms;
   bool holding = false;
   double heldSince = 0;
-  bool heard = false;  // the member sent something this step
+  bool heard = false;          // the member sent something this step
+  double activeAt = 0;         // server time of its last message other than a ping
+  std::size_t ownedBytes = 0;  // what the objects it pays for cost
 };
 
 class ServerRoom {
  public:
-  ServerRoom(std::string name, Log& log);
+  ServerRoom(std::string name, Log& log, RefusalLog& refusals, RoomLimits limits = {});
 
   const std::string& name() const { return name_; }
+  // The address of the connection that opened the room, which per-address limits count by.
+  const std::string& opener() const { return opener_; }
+  void SetOpener(std::string address) { opener_ = std::move(address); }
   bool empty() const { return members_.empty(); }
   std::size_t memberCount() const { return members_.size(); }
   std::size_t objectCount() const { return objects_.size(); }
+  // What the room's state costs, by RoomLimits' measure.
+  std::size_t stateBytes() const { return stateBytes_; }
   const ServerObject* FindObject(ObjectId id) const;
   // Seconds of server time since the room was last left empty.
   double emptySince() const { return emptySince_; }
 
-  // Adds a member and queues Joined with the room's whole state for it.
+  // Adds a member and queues Joined with the room's whole state for it (in parts when large).
   ClientId Join(ConnectionId connection);
   // Removes a member: destroys its objects flagged so, frees the ones it owned, and when it was
   // the last one destroys the objects flagged for that.
@@ -238,13 +260,25 @@ class ServerRoom {
   std::vector<ServerObject*> ObjectsInIdOrder();
   ServerObject* FindOrCreate(ObjectId id, ClientId sender, const char* what);
   void RefuseLog(ClientId sender, ObjectId id, const std::string& why);
+  // How many bytes `o` may grow by for `sender`, and which limit says so.
+  std::size_t Headroom(const ServerObject& o, ClientId sender, const char*& limit) const;
+  // Books `growth` bytes (maybe negative) on `o`, its payer (`sender` when it has none) and the
+  // room.
+  void Charge(ServerObject& o, ClientId sender, std::ptrdiff_t growth);
+  // Gives `o` transforms up to `count`, if its budget allows; false (refused, logged) if not.
+  bool GrowTransforms(ServerObject& o, std::size_t count, ClientId sender);
+  void Pay(ClientId payer, std::ptrdiff_t bytes);
   void SetOwner(ServerObject& object, std::uint32_t part, ClientId owner);
   void RemoveObject(ObjectId id, ClientId except);
   template <class M>
   void SendToAll(const M& message, ClientId except = kNoClient);
 
   std::string name_;
+  std::string opener_;
   Log& log_;
+  RefusalLog& refusals_;
+  RoomLimits limits_;
+  std::size_t stateBytes_ = 0;
   ClientId nextClient_ = 1;
   std::vector<RoomMember> members_;
   std::vector<ServerObject> objects_;  // in no order; Join and Leave sort where order shows

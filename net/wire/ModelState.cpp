@@ -7,6 +7,10 @@
 namespace arena::net {
 
 bool ModelState::Merge(Bytes stream, std::string& error) {
+  return MergeWithin(stream, static_cast<std::size_t>(-1), error) == Merged::Ok;
+}
+
+ModelState::Merged ModelState::MergeWithin(Bytes stream, std::size_t maxBytes, std::string& error) {
   // Check the whole stream before changing anything.
   scratch_.clear();
   ReadStream reader(stream);
@@ -20,7 +24,7 @@ bool ModelState::Merge(Bytes stream, std::string& error) {
   }
   if (reader.failed()) {
     error = "bad property stream: " + reader.error();
-    return false;
+    return Merged::Malformed;
   }
   auto find = [this](std::uint32_t id) {
     return std::lower_bound(properties_.begin(), properties_.end(), id,
@@ -36,8 +40,24 @@ bool ModelState::Merge(Bytes stream, std::string& error) {
     newIds_.insert(at, s.id);
     if (properties_.size() + newIds_.size() > kMaxProperties) {
       error = "model has too many properties";
-      return false;
+      return Merged::Malformed;
     }
+  }
+  // The size it would have: each id's last span replaces what the model holds for that id.
+  last_.assign(scratch_.begin(), scratch_.end());
+  std::stable_sort(last_.begin(), last_.end(),
+                   [](const Span& a, const Span& b) { return a.id < b.id; });
+  std::size_t after = size_;
+  for (std::size_t i = 0; i < last_.size(); ++i) {
+    if (i + 1 < last_.size() && last_[i + 1].id == last_[i].id) continue;
+    auto it = find(last_[i].id);
+    if (it != properties_.end() && it->id == last_[i].id) after -= it->bytes.size();
+    after += last_[i].end - last_[i].begin;
+  }
+  if (after > maxBytes) {
+    error = "model would hold " + std::to_string(after) + " bytes, over the limit of " +
+            std::to_string(maxBytes);
+    return Merged::TooLarge;
   }
   for (const Span& s : scratch_) {
     auto it = find(s.id);
@@ -46,7 +66,8 @@ bool ModelState::Merge(Bytes stream, std::string& error) {
                      stream.begin() + static_cast<long>(s.end));
   }
   fullStale_ = fullStale_ || !scratch_.empty();
-  return true;
+  size_ = after;
+  return Merged::Ok;
 }
 
 Bytes ModelState::full() {

@@ -36,6 +36,8 @@ const char* MessageTypeName(MessageType type) {
       return "Leave";
     case MessageType::Error:
       return "Error";
+    case MessageType::JoinedPart:
+      return "JoinedPart";
   }
   return "unknown";
 }
@@ -54,6 +56,7 @@ bool MaySend(Sender sender, MessageType type) {
     case MessageType::Leave:
       return sender == Sender::Client;
     case MessageType::Joined:
+    case MessageType::JoinedPart:
     case MessageType::RemoteDeltas:
     case MessageType::Echo:
     case MessageType::OwnerChanged:
@@ -73,7 +76,7 @@ bool PacketReader::Next(MessageType& type, Bytes& body) {
   const std::uint8_t rawType = packet_[pos_];
   auto t = static_cast<MessageType>(rawType);
   if (rawType < static_cast<std::uint8_t>(MessageType::Hello) ||
-      rawType > static_cast<std::uint8_t>(MessageType::Error)) {
+      rawType > static_cast<std::uint8_t>(MessageType::JoinedPart)) {
     char buf[48];
     std::snprintf(buf, sizeof buf, "unknown message type 0x%02X", rawType);
     error_ = buf;

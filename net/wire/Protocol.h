@@ -7,7 +7,8 @@
 // what is left, rejects types it does not know or that the sender's side never sends, and
 // requires a body to be used up exactly. The first message on a connection is the client's
 // Hello (protocol version, application key, room name); the server answers Joined (the room's
-// whole state) or Error (a code and a reason) and closes.
+// whole state) or Error (a code and a reason) and closes. A large room state comes in parts:
+// JoinedPart messages, each with some of the objects, ahead of the Joined that ends it.
 //
 // Object parts: part 0 is an object's view, part k + 1 its transform with key k.
 
@@ -58,6 +59,7 @@ enum class MessageType : std::uint8_t {
   Pong = 13,
   Leave = 14,
   Error = 15,
+  JoinedPart = 16,
 };
 
 const char* MessageTypeName(MessageType type);
@@ -74,6 +76,8 @@ enum class ErrorCode : std::uint8_t {
   BadRoomName = 5,
   NoHandshake = 6,
   ServerClosing = 7,
+  OverLimit = 8,  // the client passed one of the server's limits (traffic, rooms per address)
+  Idle = 9,       // the client sat alone in its room, sending nothing, too long
 };
 
 // Flags of a networked object.
@@ -125,6 +129,12 @@ struct Joined {
   static constexpr MessageType kType = MessageType::Joined;
   ClientId clientId = kNoClient;
   std::vector<ClientId> clients;  // everyone in the room, the joiner included
+  std::vector<ObjectRecord> objects;
+};
+
+// Objects of the room's state ahead of Joined, when the whole would not fit one message.
+struct JoinedPart {
+  static constexpr MessageType kType = MessageType::JoinedPart;
   std::vector<ObjectRecord> objects;
 };
 
@@ -265,6 +275,13 @@ bool Serialize(S& s, Joined& m) {
 }
 
 template <class S>
+bool Serialize(S& s, JoinedPart& m) {
+  s.SetContext("JoinedPart");
+  return s.List(m.objects, wire_limits::kObjectsPerRoom, "objects",
+                [&](ObjectRecord& o) { return Serialize(s, o); });
+}
+
+template <class S>
 bool Serialize(S& s, Spawn& m) {
   s.SetContext("Spawn");
   return Serialize(s, m.object);
@@ -351,7 +368,7 @@ bool Serialize(S& s, Error& m) {
   std::uint8_t code = static_cast<std::uint8_t>(m.code);
   if (!s.U8(code, "code")) return false;
   if constexpr (S::kReading) {
-    if (code < 1 || code > static_cast<std::uint8_t>(ErrorCode::ServerClosing)) {
+    if (code < 1 || code > static_cast<std::uint8_t>(ErrorCode::Idle)) {
       return s.Fail("code", "unknown error code");
     }
     m.code = static_cast<ErrorCode>(code);
