@@ -3,11 +3,8 @@
 // process on the loopback (or elsewhere over UDP) and `arena services` in process on a free port
 // with SQLite in a temporary folder (or elsewhere).
 
-#include <unistd.h>
-
 #include <CLI/CLI.hpp>
 #include <cstdio>
-#include <filesystem>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -16,8 +13,7 @@
 #include "content/AvatarTemplate.h"
 #include "content/MatchRunner.h"
 #include "content/ServicesContent.h"
-#include "services/host/ServiceHost.h"
-#include "services/host/ServiceStore.h"
+#include "services/host/LocalServices.h"
 
 namespace arena {
 namespace {
@@ -149,36 +145,21 @@ int Run(const MatchSettings& s) {
   }
 
   // The services: in process on a free port over SQLite in a temporary folder, unless given.
-  std::unique_ptr<services::ServiceStore> store;
-  std::unique_ptr<services::ServiceHost> host;
-  std::string tempDir;
+  std::unique_ptr<services::LocalServices> local;
   std::string origin = s.services;
   while (!origin.empty() && origin.back() == '/') origin.pop_back();
-  if (origin.empty()) {
-    char dir[] = "/tmp/arena-match-XXXXXX";
-    if (mkdtemp(dir) == nullptr) {
-      std::fprintf(stderr, "match: cannot make a temporary folder\n");
-      return 1;
+  try {
+    if (origin.empty()) {
+      local = std::make_unique<services::LocalServices>();
+      o.services = local->Settings(o.services.roomBoardPublicKey);
+      origin = local->host().origin();
+    } else {
+      o.services = services::SettingsForHost(origin, o.services.roomBoardPublicKey);
     }
-    tempDir = dir;
-    try {
-      store = services::OpenSqliteStore(tempDir + "/services.db");
-    } catch (const std::exception& e) {
-      std::fprintf(stderr, "match: %s\n", e.what());
-      return 1;
-    }
-    services::ServiceHostOptions ho;
-    ho.port = 0;
-    ho.rateLimitPerSecond = 0;  // every player of every room comes from 127.0.0.1
-    host = std::make_unique<services::ServiceHost>(*store, ho);
-    std::string error;
-    if (!host->Start(error)) {
-      std::fprintf(stderr, "match: services: %s\n", error.c_str());
-      return 1;
-    }
-    origin = host->origin();
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "match: services: %s\n", e.what());
+    return 1;
   }
-  o.services = services::SettingsForHost(origin, o.services.roomBoardPublicKey);
   if (!s.json) {
     std::printf("arena match: seed %llu, %d room%s of %d players; room server %s; services %s\n",
                 static_cast<unsigned long long>(s.seed), s.rooms, s.rooms == 1 ? "" : "s",
@@ -194,13 +175,7 @@ int Run(const MatchSettings& s) {
     std::fprintf(stderr, "match: %s\n", e.what());
     return 2;
   }
-  if (host) host->Stop();
-  host.reset();
-  store.reset();
-  if (!tempDir.empty()) {
-    std::error_code ec;
-    std::filesystem::remove_all(tempDir, ec);
-  }
+  local.reset();
 
   if (s.json) {
     std::printf("%s\n", ToJson(m, s).dump(2).c_str());
