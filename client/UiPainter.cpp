@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <map>
 
 #include "client/RichText.h"
 #include "engine/Button.h"
@@ -261,6 +262,9 @@ void UiPainter::World(ImDrawList& list, const Engine& engine, const SceneRendere
   }
   std::sort(marks.begin(), marks.end(),
             [](const Mark& a, const Mark& b) { return a.depth > b.depth; });
+  // Labels that share one spot in the world (a panel of texts on one object) are stacked so each
+  // reads, and a text already shown there is not drawn twice.
+  std::map<std::pair<int, int>, std::vector<std::string>> spots;
   for (const Mark& m : marks) {
     auto* image = m.object->GetComponent<Image>();
     if (image != nullptr && image->enabled()) {
@@ -276,10 +280,14 @@ void UiPainter::World(ImDrawList& list, const Engine& engine, const SceneRendere
     if (label != nullptr && label->enabled() && !label->text.empty()) {
       float fs = 22 * scale;
       Vector3 size = Measure(label->text, fs);
-      CenteredText(list, m.x, m.y, fs, label->text, label->color, 1, true);
+      auto& shown = spots[{static_cast<int>(m.x), static_cast<int>(m.y)}];
+      if (std::find(shown.begin(), shown.end(), label->text) != shown.end()) continue;
+      float y = m.y + static_cast<float>(shown.size()) * (size.y + 2 * scale);
+      shown.push_back(label->text);
+      CenteredText(list, m.x, y, fs, label->text, label->color, 1, true);
       report.push_back({"world-label",
                         m.object->name(),
-                        {m.x - size.x / 2, m.y - size.y / 2, size.x, size.y},
+                        {m.x - size.x / 2, y - size.y / 2, size.x, size.y},
                         PlainText(label->text),
                         label->color});
     }
