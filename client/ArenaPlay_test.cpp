@@ -206,6 +206,11 @@ TEST_F(ArenaPlayTest, InTheMatchSceneTheBlueButtonTakesTheAvatarToTheBlueHalf) {
       if (item["kind"] == "world-label" && item["text"] == "Ann") tag = &item;
     }
     ASSERT_NE(tag, nullptr) << file << ": the avatar's name tag is drawn";
+    // The team look: the name turns cyan once the avatar stands in the Blue zone.
+    std::vector<float> color = (*tag)["color"];
+    EXPECT_EQ(color, (std::string(file) == "blue.json" ? std::vector<float>{0, 1, 1, 1}
+                                                       : std::vector<float>{1, 1, 1, 1}))
+        << file;
     EXPECT_NEAR(static_cast<float>((*tag)["x"]) + static_cast<float>((*tag)["w"]) / 2, 640, 80)
         << "the camera follows the avatar";
   }
@@ -217,6 +222,12 @@ TEST_F(ArenaPlayTest, InTheMatchSceneTheBlueButtonTakesTheAvatarToTheBlueHalf) {
   const int area = 2 * 180 * 45;
   EXPECT_LT(beside(waiting), area / 10);
   EXPECT_GT(beside(blue), area / 2);
+  json tag;
+  for (const json& item : Layout("blue.json")) {
+    if (item["kind"] == "world-label" && item["text"] == "Ann") tag = item;
+  }
+  auto cyan = [](std::array<int, 3> p) { return p[0] < 90 && p[1] > 180 && p[2] > 180; };
+  EXPECT_GT(blue.Count(tag["x"], tag["y"], tag["w"], tag["h"], cyan), 20) << "drawn in cyan";
 }
 
 TEST_F(ArenaPlayTest, TwoPlayersOnOneMachineMeetInTheMatchScene) {
@@ -253,6 +264,22 @@ TEST_F(ArenaPlayTest, TwoPlayersOnOneMachineMeetInTheMatchScene) {
   EXPECT_NE(std::find(tags.begin(), tags.end(), "Ann"), tags.end());
   EXPECT_NE(std::find(tags.begin(), tags.end(), "Bo"), tags.end())
       << "Ann sees Bo's avatar across the arena";
+}
+
+TEST_F(ArenaPlayTest, BotsFillThePlayersRoomWhenTheMatchSceneOpens) {
+  std::string profile = Profile("Ann");
+  int status = std::system(
+      Command("--profile " + profile + " --scene SampleScene --bots 2",
+              "7 layout " + In("bots.json") + "\n7 shot " + In("bots.png") + "\n7.1 quit\n", "bots",
+              false)
+          .c_str());
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << Output("bots");
+  std::vector<std::string> texts;
+  for (const json& item : Layout("bots.json")) texts.push_back(item["text"]);
+  for (const char* bot : {"Bot1", "Bot2"}) {
+    EXPECT_NE(std::find(texts.begin(), texts.end(), bot), texts.end())
+        << bot << " joined and is on screen: " << Layout("bots.json").dump();
+  }
 }
 
 TEST_F(ArenaPlayTest, DamagedFilesStopTheProgramWithAMessageAndAreKept) {

@@ -329,7 +329,7 @@ bool Client::Frame(float dt) {
   return !quit_;
 }
 
-void Client::Run(bool fixedStep, const std::function<bool()>& beforeFrame) {
+void Client::Run(bool fixedStep, const std::function<bool(float dt)>& beforeFrame) {
   using Clock = std::chrono::steady_clock;
   auto last = Clock::now();
   while (!quit_) {
@@ -339,7 +339,7 @@ void Client::Run(bool fixedStep, const std::function<bool()>& beforeFrame) {
     float dt = fixedStep ? 1.0f / static_cast<float>(fps)
                          : std::min(std::chrono::duration<float>(now - last).count(), 0.1f);
     last = now;
-    if (beforeFrame && !beforeFrame()) break;
+    if (beforeFrame && !beforeFrame(dt)) break;
     if (!Frame(dt)) break;
     if (!fixedStep) {
       std::this_thread::sleep_until(now + std::chrono::duration_cast<Clock::duration>(

@@ -47,9 +47,9 @@ class Client {
   bool Frame(float dt);
   // Frames until the window closes: with wall-clock time paced to the engine's target frame
   // rate, or, with `fixedStep`, as fast as it draws with steps of one target frame each (for
-  // scripted runs). `beforeFrame` runs before each frame (servers in process, scripts); returning
-  // false ends the run.
-  void Run(bool fixedStep = false, const std::function<bool()>& beforeFrame = {});
+  // scripted runs). `beforeFrame` runs before each frame with that frame's step in seconds
+  // (servers in process, scripts, other players' engines); returning false ends the run.
+  void Run(bool fixedStep = false, const std::function<bool(float dt)>& beforeFrame = {});
 
   // --- what a player's keys, mouse and fingers do, for scripted play and tests. Events are
   // queued on the window and take effect in the next Frame.

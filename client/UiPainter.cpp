@@ -265,6 +265,7 @@ void UiPainter::World(ImDrawList& list, const Engine& engine, const SceneRendere
   // Labels that share one spot in the world (a panel of texts on one object) are stacked so each
   // reads, and a text already shown there is not drawn twice.
   std::map<std::pair<int, int>, std::vector<std::string>> spots;
+  // Bars first, then texts, so a name or a number is never hidden under a bar.
   for (const Mark& m : marks) {
     auto* image = m.object->GetComponent<Image>();
     if (image != nullptr && image->enabled()) {
@@ -276,6 +277,8 @@ void UiPainter::World(ImDrawList& list, const Engine& engine, const SceneRendere
                          Rgba(image->color), 2);
       report.push_back({"world-bar", m.object->name(), r, {}, image->color});
     }
+  }
+  for (const Mark& m : marks) {
     auto* label = m.object->GetComponent<TextLabel>();
     if (label != nullptr && label->enabled() && !label->text.empty()) {
       float fs = 22 * scale;

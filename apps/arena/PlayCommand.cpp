@@ -16,12 +16,14 @@
 #include "client/ClientScript.h"
 #include "client/ControlSettings.h"
 #include "client/VirtualDisplay.h"
+#include "content/AvatarTemplate.h"
 #include "content/Content.h"
 #include "content/FrontendContent.h"
 #include "content/SampleScene.h"
 #include "engine/Engine.h"
 #include "engine/Log.h"
 #include "engine/PrefStore.h"
+#include "match/Autopilot.h"
 #include "net/link/EnetTransport.h"
 #include "net/server/RoomServer.h"
 #include "services/host/ServiceHost.h"
@@ -176,6 +178,8 @@ int RunPlay(const PlaySettings& s) {
   // the profile, so the room board and cloud saves keep between runs.
   std::unique_ptr<services::ServiceStore> store;
   std::unique_ptr<services::ServiceHost> host;
+  RoomContentOptions room;
+  ServicesContentSettings servicesContent;
   try {
     std::string origin = s.services;
     if (origin.empty()) {
@@ -196,16 +200,16 @@ int RunPlay(const PlaySettings& s) {
       std::fflush(stdout);
     }
     while (!origin.empty() && origin.back() == '/') origin.pop_back();
-    ServicesContentSettings servicesContent = ServicesContentSettings::Load();
+    servicesContent = ServicesContentSettings::Load();
     servicesContent.services =
         services::SettingsForHost(origin, servicesContent.services.roomBoardPublicKey);
     servicesContent.services.Validate("--services " + origin);
     // Every entry of the game's server list points at the chosen room server, so whichever room
     // the board picks is on it.
-    RoomContentOptions room = DefaultRoomContent();
+    room = DefaultRoomContent();
     std::string address = s.server.empty() ? local.address : s.server;
     for (net::AppSettings& entry : room.settings.servers) entry.serverAddress = address;
-    RegisterContent(*engine, std::move(room), servicesContent);
+    RegisterContent(*engine, room, servicesContent);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "play: %s\n", e.what());
     return 2;
@@ -232,9 +236,39 @@ int RunPlay(const PlaySettings& s) {
 
   int rc = 0;
   auto start = std::chrono::steady_clock::now();
-  client->Run(s.fixedStep, [&] {
+  // Bots: autopilot players with profiles of their own, who join the player's room whenever the
+  // player enters the match scene and leave when the player does.
+  std::vector<std::unique_ptr<Engine>> bots;
+  std::vector<std::unique_ptr<Autopilot>> pilots;
+  client->Run(s.fixedStep, [&](float dt) {
     if (local.server) {
       local.Step(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    bool inMatch = engine->activeSceneName() == kSampleScene;
+    if (inMatch && bots.empty() && s.bots > 0) {
+      for (int i = 0; i < s.bots; ++i) {
+        EngineOptions o;
+        o.name = "bot" + std::to_string(i + 1);
+        o.seed = engineOptions.seed * 1000 + static_cast<std::uint64_t>(i) + 1;
+        auto bot = std::make_unique<Engine>(o);
+        RegisterContent(*bot, room, servicesContent);
+        PrefStore& p = bot->prefs();
+        p.SetInt("daifj", 1);
+        p.SetString("DefaultName", "Bot" + std::to_string(i + 1));
+        p.SetInt("hro", (i + 1) % kHeroCount);
+        p.SetInt("Room", engine->prefs().GetInt("Room"));
+        p.SetInt("Server", engine->prefs().GetInt("Server"));
+        bot->LoadScene(kSampleScene);
+        pilots.push_back(std::make_unique<Autopilot>(*bot, o.seed));
+        bots.push_back(std::move(bot));
+      }
+    } else if (!inMatch && !bots.empty()) {
+      pilots.clear();
+      bots.clear();
+    }
+    for (std::size_t i = 0; i < bots.size(); ++i) {
+      pilots[i]->Drive();
+      bots[i]->Frame(dt);
     }
     if (script) {
       std::string why;
