@@ -2,8 +2,8 @@
 // client frame (events, engine frame, 3D view, screen elements, swap) with six avatars.
 //   BM_ClientFrameSixAvatars      the client's test arena: six capsule avatars with outlines,
 //                                 name tags and health bars
-//   BM_ClientFrameMatchScene      the game's "SampleScene" in an offline room, with six avatars
-//                                 of the avatar template standing in the two halves
+//   BM_ClientFrameMatchScene      the game's "SampleScene" with the match in it, in an offline
+//                                 room, with six avatars of the avatar template in the Blue half
 
 #include <benchmark/benchmark.h>
 
@@ -14,6 +14,7 @@
 #include "client/ClientTesting.h"
 #include "client/VirtualDisplay.h"
 #include "content/AvatarTemplate.h"
+#include "content/Content.h"
 #include "content/SampleScene.h"
 #include "engine/Engine.h"
 #include "engine/PrefStore.h"
@@ -59,7 +60,9 @@ void BM_ClientFrameMatchScene(benchmark::State& state) {
   arena::RoomContentOptions room;
   room.settings.servers = {{"local", "", "udp:127.0.0.1:7450"}};
   room.offlineMode = true;
-  arena::RegisterRoomContent(engine, room);
+  // The whole game's content, so the match's parts (health bars, lobby, clock) are in the scene;
+  // the services are not reached, and their requests fail quietly.
+  arena::RegisterContent(engine, room, arena::ServicesContentSettings::Load());
   engine.prefs().SetString("DefaultName", "Bench");
   auto client = OpenClient(engine, error);
   if (!client) {
