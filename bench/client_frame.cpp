@@ -22,27 +22,32 @@
 
 namespace {
 
-std::unique_ptr<arena::Client> OpenClient(arena::Engine& engine, std::string& error) {
-  arena::ClientOptions options;
-  options.sound = false;
-  options.controls.controlScenes = {"Arena", arena::kSampleScene};
-  return arena::Client::Open(engine, options, error);
+// A virtual display and the client's window on it; without a client the benchmark is skipped.
+struct Window {
+  std::unique_ptr<arena::VirtualDisplay> display;
+  std::unique_ptr<arena::Client> client;
+};
+
+Window Open(benchmark::State& state, arena::Engine& engine) {
+  Window w;
+  std::string error;
+  w.display = arena::VirtualDisplay::Start(1280, 720, error);
+  if (w.display) {
+    arena::ClientOptions options;
+    options.sound = false;
+    options.controls.controlScenes = {"Arena", arena::kSampleScene};
+    w.client = arena::Client::Open(engine, options, error);
+  }
+  if (!w.client) state.SkipWithError(error.c_str());
+  return w;
 }
 
 void BM_ClientFrameSixAvatars(benchmark::State& state) {
-  std::string error;
-  auto display = arena::VirtualDisplay::Start(1280, 720, error);
-  if (!display) {
-    state.SkipWithError(error.c_str());
-    return;
-  }
   arena::Engine engine;
   engine.RegisterScene("Arena", [](arena::Engine& e) { arena::testing::BuildArena(e, 6); });
-  auto client = OpenClient(engine, error);
-  if (!client) {
-    state.SkipWithError(error.c_str());
-    return;
-  }
+  Window window = Open(state, engine);
+  arena::Client* client = window.client.get();
+  if (client == nullptr) return;
   engine.LoadScene("Arena");
   for (int i = 0; i < 10; ++i) client->Frame(1.0f / 60);
   for (auto _ : state) client->Frame(1.0f / 60);
@@ -50,12 +55,6 @@ void BM_ClientFrameSixAvatars(benchmark::State& state) {
 BENCHMARK(BM_ClientFrameSixAvatars)->Unit(benchmark::kMillisecond)->MinTime(3);
 
 void BM_ClientFrameMatchScene(benchmark::State& state) {
-  std::string error;
-  auto display = arena::VirtualDisplay::Start(1280, 720, error);
-  if (!display) {
-    state.SkipWithError(error.c_str());
-    return;
-  }
   arena::Engine engine;
   arena::RoomContentOptions room;
   room.settings.servers = {{"local", "", "udp:127.0.0.1:7450"}};
@@ -64,11 +63,9 @@ void BM_ClientFrameMatchScene(benchmark::State& state) {
   // the services are not reached, and their requests fail quietly.
   arena::RegisterContent(engine, room, arena::ServicesContentSettings::Load());
   engine.prefs().SetString("DefaultName", "Bench");
-  auto client = OpenClient(engine, error);
-  if (!client) {
-    state.SkipWithError(error.c_str());
-    return;
-  }
+  Window window = Open(state, engine);
+  arena::Client* client = window.client.get();
+  if (client == nullptr) return;
   engine.LoadScene(arena::kSampleScene);
   for (int i = 0; i < 120; ++i) client->Frame(1.0f / 60);
   auto* roomClient = engine.FindComponent<arena::net::RoomClient>();
