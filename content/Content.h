@@ -3,4 +3,8 @@
 
 namespace arena {
 class Engine;
-}
+
+// Every scene and template of the game. Throws AppSettingsError when the room settings file is
+// wrong, services::SettingsError when content/Services.json is.
+void RegisterContent(Engine& engine);
+}  // namespace arena

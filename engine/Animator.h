@@ -1,25 +1,74 @@
 #pragma once
-// Plays animation states by name. Nothing is animated here: the animator records what it was
-// told to play, which is what game code and tests read.
+// Plays animation states by name. Nothing is drawn here: the animator records what it was told
+// to play, which is what game code and tests read, and runs the timeline of the state's clip.
+//
+// A clip gives a state a length, whether it loops, and timed events that scene data sets:
+// activate or deactivate an object, or call a method of a component. Events fire while the
+// animator is active, as the state's time passes them (an event at 0 fires on the play itself);
+// a looping clip fires its events again on every cycle. A state with no clip only records.
 
 #include <cstddef>
 #include <deque>
+#include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "engine/Component.h"
+#include "engine/Object.h"
 
 namespace arena {
+
+class GameObject;
+
+struct AnimationEvent {
+  enum class Kind { Activate, Deactivate, Call };
+
+  float time = 0;  // seconds into the state
+  Kind kind = Kind::Call;
+  Ref<GameObject> target;      // Activate, Deactivate
+  std::function<void()> call;  // Call
+
+  static AnimationEvent SetActive(float time, Ref<GameObject> target, bool active) {
+    return {time, active ? Kind::Activate : Kind::Deactivate, std::move(target), {}};
+  }
+  // Calls `method` of `component` unless the component is gone by then.
+  template <class C>
+  static AnimationEvent Call(float time, C& component, void (C::*method)()) {
+    Ref<C> ref(component);
+    return {time, Kind::Call, {}, [ref, method] {
+              if (C* c = ref.get()) (c->*method)();
+            }};
+  }
+};
+
+struct AnimationClip {
+  float length = 1;  // seconds
+  bool loop = false;
+  std::vector<AnimationEvent> events;  // any order; fired by time, ties in list order
+};
 
 class Animator : public Component {
  public:
   ~Animator() override;
 
-  // Switches to `state` (restarting it when it is already playing). Recorded whether or not the
-  // animator is active; an empty name is a state like any other.
+  // Switches to `state`. Playing the state that is already playing lets it go on, so a caller
+  // may play every frame; a different state starts from 0. Recorded whether or not the animator
+  // is active; an empty name is a state like any other.
   void Play(const std::string& state);
+  // Starts `state` from 0 even when it is already playing.
+  void PlayFromStart(const std::string& state);
+
+  // Scene data: the clip of a state, replacing any it had.
+  void SetClip(const std::string& state, AnimationClip clip);
+  const AnimationClip* FindClip(const std::string& state) const;
 
   const std::string& currentState() const { return currentState_; }
+  // Seconds since the current state started (clamped to a one-shot clip's length, wrapped for a
+  // looping one).
+  float stateTime() const { return stateTime_; }
+  // A one-shot clip that has reached its end.
+  bool stateEnded() const;
   // The most recent plays, oldest first; callers that play every frame would otherwise grow this
   // without end, so only the last kHistoryLength are kept.
   const std::deque<std::string>& playedStates() const { return history_; }
@@ -30,10 +79,24 @@ class Animator : public Component {
 
   float speed = 1;
 
+  void OnFrame() override;
+
  private:
+  void Start(const std::string& state);
+  void BuildOrder();
+  // Fires the current clip's events up to `time` seconds into the state.
+  void FireUntil(float time);
+  void Fire(const AnimationEvent& event);
+
   std::string currentState_;
   std::deque<std::string> history_;
   std::map<std::string, int, std::less<>> counts_;
+  std::map<std::string, AnimationClip, std::less<>> clips_;
+  std::vector<std::size_t> order_;  // the current clip's events by time
+  std::size_t nextEvent_ = 0;
+  float stateTime_ = 0;
+  std::uint64_t startedFrame_ = 0;
+  bool hasStarted_ = false;
 };
 
 }  // namespace arena

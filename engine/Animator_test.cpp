@@ -32,5 +32,97 @@ TEST(Animator, RecordsPlaysInOrderAndKeepsOnlyRecentHistory) {
   EXPECT_EQ(animator.currentState(), "Jump");
 }
 
+// Records the calls an animation event makes.
+class Counter : public Component {
+ public:
+  void Hit() { ++hits; }
+  int hits = 0;
+};
+
+struct ClipFixture {
+  Engine engine;
+  GameObject& hero = engine.CreateObject("Hero");
+  GameObject& hitbox = engine.CreateObject("Hitbox", &hero);
+  Animator& animator = hero.AddComponent<Animator>();
+  Counter& counter = hero.AddComponent<Counter>();
+
+  ClipFixture() {
+    hitbox.SetActive(false);
+    AnimationClip attack;
+    attack.length = 0.75f;
+    attack.events = {AnimationEvent::SetActive(0.5f, hitbox, false),
+                     AnimationEvent::Call(0.2f, counter, &Counter::Hit),
+                     AnimationEvent::SetActive(0.1f, hitbox, true)};
+    animator.SetClip("BasicAttack1", attack);
+    AnimationClip walk;
+    walk.length = 0.5f;
+    walk.loop = true;
+    walk.events = {AnimationEvent::Call(0, counter, &Counter::Hit)};
+    animator.SetClip("Walk", walk);
+    engine.Frame(0);
+  }
+  // Frames of 0.05 s, playing `state` before each as a per-frame caller does.
+  void Run(const std::string& state, int frames) {
+    for (int i = 0; i < frames; ++i) {
+      animator.Play(state);
+      engine.Frame(0.05f);
+    }
+  }
+};
+
+TEST(Animator, ClipEventsSwitchObjectsAndCallMethodsAtTheirTimes) {
+  ClipFixture f;
+  f.Run("BasicAttack1", 1);  // played at 0: nothing due yet
+  EXPECT_FALSE(f.hitbox.activeSelf());
+  f.Run("BasicAttack1", 2);  // 0.1 s: the hit volume comes on
+  EXPECT_TRUE(f.hitbox.activeSelf());
+  EXPECT_EQ(f.counter.hits, 0);
+  f.Run("BasicAttack1", 2);  // 0.2 s: the call
+  EXPECT_EQ(f.counter.hits, 1);
+  f.Run("BasicAttack1", 6);  // 0.5 s: off again
+  EXPECT_FALSE(f.hitbox.activeSelf());
+  f.Run("BasicAttack1", 20);  // playing on past the end repeats nothing
+  EXPECT_EQ(f.counter.hits, 1);
+  EXPECT_TRUE(f.animator.stateEnded());
+  EXPECT_FLOAT_EQ(f.animator.stateTime(), 0.75f);
+
+  // Another state in between starts the attack over.
+  f.Run("", 1);
+  f.Run("BasicAttack1", 5);
+  EXPECT_EQ(f.counter.hits, 2);
+  EXPECT_TRUE(f.hitbox.activeSelf());
+}
+
+TEST(Animator, InterruptedOrInactiveClipsFireNoMore) {
+  ClipFixture f;
+  f.Run("BasicAttack1", 3);
+  ASSERT_TRUE(f.hitbox.activeSelf());
+  f.Run("Idle", 20);  // a state without a clip only records
+  EXPECT_EQ(f.counter.hits, 0);
+  EXPECT_TRUE(f.hitbox.activeSelf());
+
+  f.hitbox.SetActive(false);
+  f.hero.SetActive(false);  // a hidden hero model's animator plays nothing out
+  f.Run("BasicAttack1", 20);
+  EXPECT_FALSE(f.hitbox.activeSelf());
+  EXPECT_EQ(f.counter.hits, 0);
+  EXPECT_EQ(f.animator.currentState(), "BasicAttack1");
+}
+
+TEST(Animator, LoopingClipFiresOnEveryCycleAndRestartsOnRequest) {
+  ClipFixture f;
+  f.Run("Walk", 1);  // the event at 0 fires on the play
+  EXPECT_EQ(f.counter.hits, 1);
+  f.Run("Walk", 20);  // 1 s more: two more cycles begin
+  EXPECT_EQ(f.counter.hits, 3);
+  f.animator.PlayFromStart("Walk");
+  EXPECT_EQ(f.counter.hits, 4);
+  EXPECT_FLOAT_EQ(f.animator.stateTime(), 0.0f);
+  // One long hitch fires the cycles it covers, not an unbounded number.
+  f.engine.Frame(100);
+  EXPECT_LE(f.counter.hits, 4 + 8 + 1);
+  EXPECT_GT(f.counter.hits, 4);
+}
+
 }  // namespace
 }  // namespace arena

@@ -8,6 +8,7 @@
 #include "engine/PhysicsWorld.h"
 #include "engine/Platform.h"
 #include "engine/PrefStore.h"
+#include "engine/Web.h"
 
 namespace arena {
 
@@ -23,7 +24,8 @@ Engine::Engine(EngineOptions options)
       prefs_(options_.prefsPath.empty() ? PrefStore::InMemory()
                                         : PrefStore::OpenFile(options_.prefsPath)),
       physics_(std::make_unique<PhysicsWorld>(*this)),
-      platform_(std::make_unique<Platform>()) {}
+      platform_(std::make_unique<Platform>()),
+      web_(std::make_unique<Web>()) {}
 
 Engine::~Engine() {
   UnloadScene();
@@ -85,6 +87,8 @@ void Engine::Frame(float dt) {
   ++frameCount_;
   time_ += dt;
   input_.BeginFrame();
+  // First thing in the frame, so whatever a request's frame started is answered in a later one.
+  web_->Poll();
   RunStarts();
 
   physicsAccumulator_ += dt;

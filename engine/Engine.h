@@ -23,6 +23,7 @@ namespace arena {
 class PrefStore;
 class PhysicsWorld;
 class Platform;
+class Web;
 
 struct EngineOptions {
   std::string name = "player";
@@ -124,6 +125,8 @@ class Engine {
   PrefStore& prefs() { return *prefs_; }
   PhysicsWorld& physics() { return *physics_; }
   Platform& platform() { return *platform_; }
+  // HTTP requests; finished ones are delivered at the start of a later frame.
+  Web& web() { return *web_; }
 
  private:
   friend class Component;
@@ -160,6 +163,7 @@ class Engine {
   std::unique_ptr<PrefStore> prefs_;
   std::unique_ptr<PhysicsWorld> physics_;
   std::unique_ptr<Platform> platform_;
+  std::unique_ptr<Web> web_;
 
   double time_ = 0;
   float deltaTime_ = 0;

@@ -1,9 +1,10 @@
 #pragma once
-// The by-name layer under every abstract binder: `Target` names a component, `PropertyName` one
-// of the properties it publishes, and T is that property's exact type. Reads look the property up
-// on every call; writes resolve the setter once and keep it.
+// The one by-name binder, under every family: `Target` names a component, `PropertyName` one of
+// the properties it publishes, and T is that property's exact type, which may differ from the
+// family's value type (a float level can drive a vector). Reads look the property up on every
+// call; writes resolve the setter once and keep it. The concrete binders are final classes over
+// it that map the family's value onto T in their set and get operations.
 
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,14 +15,27 @@
 #include "engine/Object.h"
 #include "engine/Property.h"
 #include "property_sync/BinderError.h"
-#include "property_sync/BoolPropertyBinder.h"
-#include "property_sync/ColorPropertyBinder.h"
-#include "property_sync/FloatPropertyBinder.h"
-#include "property_sync/IntPropertyBinder.h"
-#include "property_sync/StringPropertyBinder.h"
-#include "property_sync/Vector3PropertyBinder.h"
+#include "property_sync/PropertyBinder.h"
 
 namespace arena {
+
+// The bindable property `propertyName` of `component`'s class, or null. No property has an
+// empty name.
+inline const PropertyInfo* FindBindableProperty(const Component& component,
+                                                std::string_view propertyName) {
+  const PropertyTable* table = component.properties();
+  if (table == nullptr || propertyName.empty()) return nullptr;
+  return table->Find(propertyName);
+}
+
+// The current value of the named property of `component`, or nothing when its class publishes
+// no property of that name.
+inline std::optional<PropertyValue> BindablePropertyValue(const Component& component,
+                                                          std::string_view propertyName) {
+  const PropertyInfo* info = FindBindableProperty(component, propertyName);
+  if (info == nullptr) return std::nullopt;
+  return info->get(component);
+}
 
 template <class Family, class T>
 class GenericPropertyBinder : public Family {
@@ -48,33 +62,15 @@ class GenericPropertyBinder : public Family {
   }
   void TargetProperty(BinderParam<T> value) { SetTargetProperty(value); }
 
-  // The current value of the named property of `component`, or nothing when its class publishes
-  // no property of that name.
   static std::optional<PropertyValue> GetProperty(const Component& component,
                                                   std::string_view propertyName) {
-    const PropertyInfo* info = Find(component, propertyName);
-    if (info == nullptr) return std::nullopt;
-    return info->get(component);
+    return BindablePropertyValue(component, propertyName);
   }
 
   // Writes through the cached setter, resolving it on the first write. With no target or no name
   // nothing happens and nothing is cached; a property that cannot take T throws BinderError.
-  // The cached setter holds its target weakly: once that component is destroyed, writes do nothing.
   void SetTargetProperty(BinderParam<T> value) {
-    if (!_setterCache) {
-      Component* target = Target.get();
-      if (target == nullptr || PropertyName.empty()) return;
-      const PropertyInfo* info = Find(*target, PropertyName);
-      if (info == nullptr)
-        Fail(BinderError::Kind::MissingProperty, BinderError::Access::Bind, target);
-      if (info->type != ValueTypeOf<T>()) {
-        Fail(BinderError::Kind::WrongType, BinderError::Access::Bind, target, info->type);
-      }
-      if (!info->set) Fail(BinderError::Kind::NoSetter, BinderError::Access::Bind, target);
-      _setterCache = [bound = Ref<Component>(target), set = info->set](BinderParam<T> v) {
-        if (Component* live = bound.get()) set(*live, PropertyValue(std::in_place_type<T>, v));
-      };
-    }
+    if (!_setterCache) _setterCache = ResolveSetter();
     _setterCache(value);
   }
 
@@ -82,10 +78,37 @@ class GenericPropertyBinder : public Family {
   const std::string& propertyType() const { return _propertyType; }
 
  private:
-  static const PropertyInfo* Find(const Component& component, std::string_view propertyName) {
-    const PropertyTable* table = component.properties();
-    if (table == nullptr || propertyName.empty()) return nullptr;
-    return table->Find(propertyName);
+  // The setter of one property of one component, held weakly: once that component is destroyed,
+  // writes do nothing. Empty until resolved. The property table belongs to the component's
+  // class, so the entry lives as long as any component that publishes it.
+  class SetterCache {
+   public:
+    SetterCache() = default;
+    SetterCache(Component& target, const PropertyInfo& info) : target_(target), info_(&info) {}
+    explicit operator bool() const { return info_ != nullptr; }
+    void operator()(BinderParam<T> value) const {
+      if (info_ == nullptr) return;
+      if (Component* live = target_.get()) {
+        info_->set(*live, PropertyValue(std::in_place_type<T>, value));
+      }
+    }
+
+   private:
+    Ref<Component> target_;
+    const PropertyInfo* info_ = nullptr;
+  };
+
+  SetterCache ResolveSetter() const {
+    Component* target = Target.get();
+    if (target == nullptr || PropertyName.empty()) return {};
+    const PropertyInfo* info = FindBindableProperty(*target, PropertyName);
+    if (info == nullptr)
+      Fail(BinderError::Kind::MissingProperty, BinderError::Access::Bind, target);
+    if (info->type != ValueTypeOf<T>()) {
+      Fail(BinderError::Kind::WrongType, BinderError::Access::Bind, target, info->type);
+    }
+    if (!info->set) Fail(BinderError::Kind::NoSetter, BinderError::Access::Bind, target);
+    return SetterCache(*target, *info);
   }
 
   [[noreturn]] void Fail(BinderError::Kind kind, BinderError::Access access,
@@ -95,33 +118,7 @@ class GenericPropertyBinder : public Family {
   }
 
   std::string _propertyType{ValueTypeName(ValueTypeOf<T>())};
-  std::function<void(BinderParam<T>)> _setterCache;
-};
-
-template <class T>
-using GenericBoolPropertyBinder = GenericPropertyBinder<BoolPropertyBinder, T>;
-template <class T>
-using GenericColorPropertyBinder = GenericPropertyBinder<ColorPropertyBinder, T>;
-template <class T>
-using GenericFloatPropertyBinder = GenericPropertyBinder<FloatPropertyBinder, T>;
-template <class T>
-using GenericStringPropertyBinder = GenericPropertyBinder<StringPropertyBinder, T>;
-template <class T>
-using GenericVector3PropertyBinder = GenericPropertyBinder<Vector3PropertyBinder, T>;
-
-// The int family calls its static look-up GetTargetProperty.
-template <class T>
-class GenericIntPropertyBinder : public GenericPropertyBinder<IntPropertyBinder, T> {
-  using Base = GenericPropertyBinder<IntPropertyBinder, T>;
-
- public:
-  static std::optional<PropertyValue> GetTargetProperty(const Component& component,
-                                                        std::string_view propertyName) {
-    return Base::GetProperty(component, propertyName);
-  }
-
- private:
-  using Base::GetProperty;
+  SetterCache _setterCache;
 };
 
 }  // namespace arena

@@ -1,12 +1,14 @@
 #pragma once
 
-#include "property_sync/MappedPropertyBinder.h"
+#include "property_sync/IntPropertyBinder.h"
 
 namespace arena {
 
 // Binds an int32 property as it is.
-class IntValuePropertyBinder final
-    : public MappedPropertyBinder<GenericIntPropertyBinder<std::int32_t>, SameValue<std::int32_t>> {
+class IntValuePropertyBinder final : public GenericIntPropertyBinder<std::int32_t> {
+ protected:
+  void OnSetProperty(std::int32_t propertyValue) override { TargetProperty(propertyValue); }
+  std::int32_t OnGetProperty() const override { return TargetProperty(); }
 };
 
 }  // namespace arena

@@ -11,34 +11,30 @@
 
 namespace arena {
 
-// What the shared sync implementation needs of the bool family, and its fields.
-class RealtimeBoolSyncFamily {
+// Mirrors a bool between the bound game properties of a networked object and the room.
+class RealtimeBoolSync final
+    : public RealtimePropertySync<RealtimeBoolSync, RealtimeBoolModel, BoolPropertyBinder> {
  public:
-  using Model = RealtimeBoolModel;
-  using Binder = BoolPropertyBinder;
   static constexpr bool kReadsDisabledBinders = true;
 
- protected:
-  static bool Get(const Model& model) { return model.boolProperty(); }
-  static void Set(Model& model, BinderParam<bool> value) { model.boolProperty(value); }
-  static auto& ChangeEvent(Model& model) { return model.boolPropertyDidChange; }
-  static auto& Binders(auto& self) { return self._boolPropertyBinders; }
-  static auto& Local(auto& self) { return self.localBoolValue; }
-
-  // Scene data: the binders in scene order; absent makes every hook do nothing.
-  std::optional<std::vector<std::shared_ptr<BoolPropertyBinder>>> _boolPropertyBinders;
-  // The value last pushed into the binders or into the model.
-  bool localBoolValue = false;
-};
-
-// Mirrors a bool between the bound game properties of a networked object and the room.
-class RealtimeBoolSync : public RealtimePropertySync<RealtimeBoolSyncFamily> {
- public:
   using RealtimePropertySync::PropertyBinders;
   void UpdateBoolProperty() { UpdateProperty(); }
-  void ModelOnboolPropertyDidChange(Model& model, BinderParam<bool> value) {
+  void ModelOnboolPropertyDidChange(Model& model, bool value) {
     ModelOnPropertyDidChange(model, value);
   }
+
+ private:
+  friend RealtimePropertySync;
+  // Scene data: the binders in scene order; absent makes every hook do nothing.
+  BinderList _boolPropertyBinders;
+  // The value last pushed into the binders or into the model.
+  bool localBoolValue = false;
+
+  static constexpr auto kBinders = &RealtimeBoolSync::_boolPropertyBinders;
+  static constexpr auto kLocal = &RealtimeBoolSync::localBoolValue;
+  static bool ModelValue(const Model& model) { return model.boolProperty(); }
+  static void ModelValue(Model& model, bool value) { model.boolProperty(value); }
+  static auto& ModelChanged(Model& model) { return model.boolPropertyDidChange; }
 };
 
 }  // namespace arena

@@ -11,35 +11,31 @@
 
 namespace arena {
 
-// What the shared sync implementation needs of the color family, and its fields.
-class RealtimeColorSyncFamily {
- public:
-  using Model = RealtimeColorModel;
-  using Binder = ColorPropertyBinder;
-  static constexpr bool kReadsDisabledBinders = true;
-
- protected:
-  static Color Get(const Model& model) { return model.colorProperty(); }
-  static void Set(Model& model, BinderParam<Color> value) { model.colorProperty(value); }
-  static auto& ChangeEvent(Model& model) { return model.colorPropertyDidChange; }
-  static auto& Binders(auto& self) { return self._colorPropertyBinders; }
-  static auto& Local(auto& self) { return self.localColorValue; }
-
-  // Scene data: the binders in scene order; absent makes every hook do nothing.
-  std::optional<std::vector<std::shared_ptr<ColorPropertyBinder>>> _colorPropertyBinders;
-  // The value last pushed into the binders or into the model.
-  Color localColorValue;
-};
-
 // Mirrors a colour between the bound game properties of a networked object and the room.
 // Changes below the synced threshold are neither pushed into binders nor sent.
-class RealtimeColorSync : public RealtimePropertySync<RealtimeColorSyncFamily> {
+class RealtimeColorSync final
+    : public RealtimePropertySync<RealtimeColorSync, RealtimeColorModel, ColorPropertyBinder> {
  public:
+  static constexpr bool kReadsDisabledBinders = true;
+
   using RealtimePropertySync::PropertyBinders;
   void UpdateColorProperty() { UpdateProperty(); }
-  void ModelOnColorPropertyDidChange(Model& model, BinderParam<Color> value) {
+  void ModelOnColorPropertyDidChange(Model& model, const Color& value) {
     ModelOnPropertyDidChange(model, value);
   }
+
+ private:
+  friend RealtimePropertySync;
+  // Scene data: the binders in scene order; absent makes every hook do nothing.
+  BinderList _colorPropertyBinders;
+  // The value last pushed into the binders or into the model.
+  Color localColorValue;
+
+  static constexpr auto kBinders = &RealtimeColorSync::_colorPropertyBinders;
+  static constexpr auto kLocal = &RealtimeColorSync::localColorValue;
+  static Color ModelValue(const Model& model) { return model.colorProperty(); }
+  static void ModelValue(Model& model, const Color& value) { model.colorProperty(value); }
+  static auto& ModelChanged(Model& model) { return model.colorPropertyDidChange; }
 };
 
 }  // namespace arena

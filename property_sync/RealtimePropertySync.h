@@ -1,10 +1,39 @@
 #pragma once
-// The one implementation behind the six sync components. Once per frame it reads the bound game
-// properties and writes a changed value into the model; whenever the model's visible value
-// changes, locally or from the room, it writes that value into every enabled binder.
+// The one sync component behind the six Realtime*Sync classes. Once per frame it reads the bound
+// game properties and writes a changed value into the model; whenever the model's visible value
+// changes, locally or from the room, it writes that value into every enabled binder. Each family
+// is a final class that declares its fields and names, and hands them in here.
 //
-// `Family` names the model and binder classes, says whether the per-frame pass reads disabled
-// binders, and holds the family's fields (binder list and local value) under their own names.
+// Every way in which the six families differ on purpose, binders and sync components alike:
+//
+// | family  | accessor        | set/get  | list accessor          | handler | reads | equality    |
+// |---------|-----------------|----------|------------------------|---------|-------|-------------|
+// | bool    | boolProperty    | Level    | PropertyBinders        | bool    | yes   | exact       |
+// | colour  | colorProperty   | Property | PropertyBinders        | Color   | yes   | approximate |
+// | float   | floatProperty   | Level    | FloatPropertyBinders   | float   | yes   | IEEE        |
+// | int     | floatProperty   | Property | IntPropertyBinders     | int     | no    | exact       |
+// | string  | stringProperty  | Level    | PropertyBinders        | String  | yes   | text        |
+// | vector3 | vector3Property | Property | Vector3PropertyBinders | vector3 | yes   | approximate |
+//
+// - accessor: the abstract binder's value accessor (the int family's is floatProperty, as scene
+//   data has it). The int family also calls its by-name look-up GetTargetProperty.
+// - set/get: the operations the concrete binders override, OnSetLevel and OnGetLevel or
+//   OnSetProperty and OnGetProperty.
+// - list accessor: the sync component's accessor of its binder list.
+// - handler: the change handler is ModelOn, that word, PropertyDidChange.
+// - reads: whether the per-frame pass reads disabled binders. No family writes them.
+// - equality, as the pass compares binder, local and model values: exact; IEEE, where NaN never
+//   equals anything; approximate, the models' test for colours and vectors (squared distance
+//   below 9.99999944e-11); text, ordinal but with null and "" as one value (see Same).
+// - Only text binders read a missing property as null; the others fail.
+// - Concrete binders, each name followed by PropertyBinder: one per family that binds its type as
+//   it is (BoolValue, ColorValue, ConnectFloatToFloat, IntValue, StringValue, Vector3Value), and
+//   ConnectFloatToVector3, whose float level drives all three axes of a vector and reads back x.
+//
+// Every other name follows the family's name F (Bool, Color, Float, Int, String, Vector3), with f
+// for F with a lower-case first letter: FPropertyBinder, GenericFPropertyBinder<T>, RealtimeFSync
+// over RealtimeFModel (fProperty, fPropertyDidChange), _fPropertyBinders, localFValue,
+// UpdateFProperty.
 
 #include <cstddef>
 #include <exception>
@@ -20,23 +49,26 @@
 #include "engine/Math.h"
 #include "net/client/RealtimeComponent.h"
 #include "property_sync/BinderError.h"
+#include "property_sync/PropertyBinder.h"
 
 namespace arena {
 
-template <class Family>
-class RealtimePropertySync : public net::RealtimeComponent<typename Family::Model>, public Family {
+// `Sync` is the family's final class. It declares, for this template's use: its binder list and
+// local value fields (kBinders, kLocal), the model's visible value and change event (ModelValue,
+// ModelChanged), and kReadsDisabledBinders.
+template <class Sync, class TModel, class TBinder>
+class RealtimePropertySync : public net::RealtimeComponent<TModel> {
  public:
-  using Model = typename Family::Model;
-  using Binder = typename Family::Binder;
+  using Model = TModel;
+  using Binder = TBinder;
   using Value = typename Binder::Value;
   using BinderList = std::optional<std::vector<std::shared_ptr<Binder>>>;
 
   void OnCreate() override {
     net::RealtimeComponentBase::OnCreate();
-    const BinderList& list = Family::Binders(*this);
-    if (!list || list->empty()) return;
+    if (BinderCount() == 0) return;
     try {
-      Family::Local(*this) = At(0)->Read();
+      Local() = At(0)->Read();
       PushLocalValue();
     } catch (const std::exception& e) {
       Report(e);
@@ -44,7 +76,7 @@ class RealtimePropertySync : public net::RealtimeComponent<typename Family::Mode
   }
 
   void OnFrame() override {
-    if (!Family::Binders(*this)) return;
+    if (!Binders()) return;
     try {
       Pass();
     } catch (const std::exception& e) {
@@ -54,8 +86,8 @@ class RealtimePropertySync : public net::RealtimeComponent<typename Family::Mode
 
  protected:
   // The list as scene data stores it: absent, empty, or binders in scene order.
-  BinderList PropertyBinders() const { return Family::Binders(*this); }
-  void PropertyBinders(BinderList binders) { Family::Binders(*this) = std::move(binders); }
+  BinderList PropertyBinders() const { return Binders(); }
+  void PropertyBinders(BinderList binders) { Binders() = std::move(binders); }
 
   // Takes the model's visible value as the local value and pushes it into the enabled binders.
   void UpdateProperty() {
@@ -68,7 +100,7 @@ class RealtimePropertySync : public net::RealtimeComponent<typename Family::Mode
   }
 
   void OnRealtimeModelReplaced(Model* previous, Model* current) override {
-    if (previous != nullptr) Family::ChangeEvent(*previous).RemoveHandler(this);
+    if (previous != nullptr) Sync::ModelChanged(*previous).RemoveHandler(this);
     if (current == nullptr) return;
     if (!current->fresh()) {
       try {
@@ -78,46 +110,48 @@ class RealtimePropertySync : public net::RealtimeComponent<typename Family::Mode
       }
     }
     // The model may outlive this component without being told; the handler checks first.
-    Family::ChangeEvent(*current).AddHandler(
+    Sync::ModelChanged(*current).AddHandler(
         this, [this, life = this->lifeToken()](Model& m, BinderParam<Value> v) {
           if (life->alive) ModelOnPropertyDidChange(m, v);
         });
   }
 
  private:
+  BinderList& Binders() { return static_cast<Sync&>(*this).*Sync::kBinders; }
+  const BinderList& Binders() const { return static_cast<const Sync&>(*this).*Sync::kBinders; }
+  Value& Local() { return static_cast<Sync&>(*this).*Sync::kLocal; }
+
   static bool Same(const Value& a, const Value& b) {
-    if constexpr (std::is_same_v<Value, Color> || std::is_same_v<Value, Vector3>) {
-      return ApproximatelyEqual(a, b);
-    } else if constexpr (std::is_same_v<Value, Text>) {
+    if constexpr (std::is_same_v<Value, Text>) {
       // The room carries null and "" as the same bytes. Telling them apart here would make a
       // player who wrote null resend it after every echo, overwriting other players' texts.
       auto blank = [](const Text& t) { return !t || t->empty(); };
       return a == b || (blank(a) && blank(b));
     } else {
-      return a == b;  // IEEE for floats: NaN never equals anything
+      return Model::Traits::Equal(a, b);
     }
   }
 
   // The binder at `index`, held while it works even if a game setter replaces the list. An
   // empty entry is broken scene data, reported like a binder error.
   std::shared_ptr<Binder> At(std::size_t index) const {
-    std::shared_ptr<Binder> binder = (*Family::Binders(*this))[index];
+    std::shared_ptr<Binder> binder = (*Binders())[index];
     if (!binder) throw std::runtime_error("binder " + std::to_string(index) + " is empty");
     return binder;
   }
 
   std::size_t BinderCount() const {
-    const BinderList& list = Family::Binders(*this);
+    const BinderList& list = Binders();
     return list ? list->size() : 0;
   }
 
   void Refresh(const Model& m) {
-    Family::Local(*this) = Family::Get(m);
+    Local() = Sync::ModelValue(m);
     PushLocalValue();
   }
 
   void PushLocalValue() {
-    const Value value = Family::Local(*this);
+    const Value value = Local();
     for (std::size_t i = 0; i < BinderCount(); ++i) {
       std::shared_ptr<Binder> binder = At(i);
       if (binder->Enabled) binder->Write(value);
@@ -129,13 +163,15 @@ class RealtimePropertySync : public net::RealtimeComponent<typename Family::Mode
   void Pass() {
     for (std::size_t i = 0; i < BinderCount(); ++i) {
       std::shared_ptr<Binder> binder = At(i);
-      if (!Family::kReadsDisabledBinders && !binder->Enabled) continue;
+      if (!Sync::kReadsDisabledBinders && !binder->Enabled) continue;
       Model* m = this->model();
-      const Value& local = Family::Local(*this);
-      if (Same(binder->Read(), local) && (m == nullptr || Same(Family::Get(*m), local))) continue;
+      const Value& local = Local();
+      if (Same(binder->Read(), local) && (m == nullptr || Same(Sync::ModelValue(*m), local))) {
+        continue;
+      }
       const Value value = binder->Read();
-      Family::Local(*this) = value;
-      if (m != nullptr) Family::Set(*m, value);
+      Local() = value;
+      if (m != nullptr) Sync::ModelValue(*m, value);
     }
   }
 

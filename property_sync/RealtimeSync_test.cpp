@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <ostream>
 #include <vector>
@@ -53,6 +54,8 @@ struct BoolKit : KitBase<RealtimeBoolSync, BoolValuePropertyBinder> {
   static void Set(Model& m, Value v) { m.boolProperty(v); }
   static auto BindersOf(const Sync& s) { return s.PropertyBinders(); }
   static void Bind(Sync& s, List list) { s.PropertyBinders(std::move(list)); }
+  static void Update(Sync& s) { s.UpdateBoolProperty(); }
+  static void Handle(Sync& s, Model& m, Value v) { s.ModelOnboolPropertyDidChange(m, v); }
   static std::vector<Value> Values() { return {false, true, false, true}; }
 };
 struct ColorKit : KitBase<RealtimeColorSync, ColorValuePropertyBinder> {
@@ -63,6 +66,8 @@ struct ColorKit : KitBase<RealtimeColorSync, ColorValuePropertyBinder> {
   static void Set(Model& m, const Value& v) { m.colorProperty(v); }
   static auto BindersOf(const Sync& s) { return s.PropertyBinders(); }
   static void Bind(Sync& s, List list) { s.PropertyBinders(std::move(list)); }
+  static void Update(Sync& s) { s.UpdateColorProperty(); }
+  static void Handle(Sync& s, Model& m, const Value& v) { s.ModelOnColorPropertyDidChange(m, v); }
   static std::vector<Value> Values() {
     return {Color(), Color::Red(), Color::Blue(), Color(0.5f, 0.5f, 0.5f, 1)};
   }
@@ -75,6 +80,8 @@ struct FloatKit : KitBase<RealtimeFloatSync, ConnectFloatToFloatPropertyBinder> 
   static void Set(Model& m, Value v) { m.floatProperty(v); }
   static auto BindersOf(const Sync& s) { return s.FloatPropertyBinders(); }
   static void Bind(Sync& s, List list) { s.FloatPropertyBinders(std::move(list)); }
+  static void Update(Sync& s) { s.UpdateFloatProperty(); }
+  static void Handle(Sync& s, Model& m, Value v) { s.ModelOnfloatPropertyDidChange(m, v); }
   static std::vector<Value> Values() { return {0.0f, 3.0f, 5.0f, 9.0f}; }
 };
 struct IntKit : KitBase<RealtimeIntSync, IntValuePropertyBinder> {
@@ -85,6 +92,8 @@ struct IntKit : KitBase<RealtimeIntSync, IntValuePropertyBinder> {
   static void Set(Model& m, Value v) { m.intProperty(v); }
   static auto BindersOf(const Sync& s) { return s.IntPropertyBinders(); }
   static void Bind(Sync& s, List list) { s.IntPropertyBinders(std::move(list)); }
+  static void Update(Sync& s) { s.UpdateIntProperty(); }
+  static void Handle(Sync& s, Model& m, Value v) { s.ModelOnintPropertyDidChange(m, v); }
   static std::vector<Value> Values() { return {0, 3, 5, 9}; }
 };
 struct StringKit : KitBase<RealtimeStringSync, StringValuePropertyBinder> {
@@ -95,6 +104,8 @@ struct StringKit : KitBase<RealtimeStringSync, StringValuePropertyBinder> {
   static void Set(Model& m, const Value& v) { m.stringProperty(v); }
   static auto BindersOf(const Sync& s) { return s.PropertyBinders(); }
   static void Bind(Sync& s, List list) { s.PropertyBinders(std::move(list)); }
+  static void Update(Sync& s) { s.UpdateStringProperty(); }
+  static void Handle(Sync& s, Model& m, const Value& v) { s.ModelOnStringPropertyDidChange(m, v); }
   static std::vector<Value> Values() { return {std::nullopt, Text("red"), Text("blue"), Text("")}; }
 };
 struct Vector3Kit : KitBase<RealtimeVector3Sync, Vector3ValuePropertyBinder> {
@@ -105,6 +116,8 @@ struct Vector3Kit : KitBase<RealtimeVector3Sync, Vector3ValuePropertyBinder> {
   static void Set(Model& m, const Value& v) { m.vector3Property(v); }
   static auto BindersOf(const Sync& s) { return s.Vector3PropertyBinders(); }
   static void Bind(Sync& s, List list) { s.Vector3PropertyBinders(std::move(list)); }
+  static void Update(Sync& s) { s.UpdateVector3Property(); }
+  static void Handle(Sync& s, Model& m, const Value& v) { s.ModelOnvector3PropertyDidChange(m, v); }
   static std::vector<Value> Values() {
     return {Vector3(), Vector3(1, 2, 3), Vector3(4, 5, 6), Vector3(7, 8, 9)};
   }
@@ -331,6 +344,26 @@ TYPED_TEST(SyncTest, DisabledBindersAreReadByEveryFamilyButInt) {
   EXPECT_EQ(this->At(1), v[2]) << "a disabled binder is never written back";
 }
 
+// The family's named refresh and change handler: both push the model's visible value into the
+// enabled binders, and the handler ignores the value it is handed.
+TYPED_TEST(SyncTest, NamedRefreshAndHandlerPushTheModelsValueIntoEnabledBinders) {
+  const auto& v = this->v;
+  this->Build({v[1], v[1]}, {true, false});
+  auto& model = this->RoomModel(v[1]);
+  this->sync->AssignModel(&model);
+
+  this->Change(0, v[2]);
+  this->Change(1, v[2]);
+  TypeParam::Update(*this->sync);
+  EXPECT_EQ(this->At(0), v[1]);
+  EXPECT_EQ(this->At(1), v[2]) << "a disabled binder is not written";
+
+  this->Change(0, v[2]);
+  TypeParam::Handle(*this->sync, model, v[3]);
+  EXPECT_EQ(this->At(0), v[1]) << "the handler reads the model again";
+  EXPECT_EQ(PendingBytes(model), 0) << "neither writes the model";
+}
+
 TYPED_TEST(SyncTest, AbsentAndEmptyBinderListsDoNothing) {
   const auto& v = this->v;
   this->Build({});  // an empty list
@@ -532,6 +565,31 @@ TEST_F(FloatSyncTest, FirstBinderWinsOverARoomValueThatSurfacedSilently) {
   Frame();
   EXPECT_EQ(model.floatProperty(), 4.0f) << "the local property wins over the silent value";
   EXPECT_GT(PendingBytes(model), 0);
+}
+
+// The float family compares as IEEE does: -0 is 0, so nothing is due, and NaN equals nothing,
+// so a NaN property is written into the model on every pass.
+TEST_F(FloatSyncTest, PassComparesFloatsAsIEEEDoes) {
+  Build({0.0f});
+  auto& model = RoomModel(0.0f);
+  sync->AssignModel(&model);
+  Change(0, -0.0f);
+  Frame();
+  EXPECT_EQ(PendingBytes(model), 0);
+
+  Change(0, std::numeric_limits<float>::quiet_NaN());
+  Frame();
+  ASSERT_GT(PendingBytes(model), 0);
+  net::StreamContext delta;
+  delta.reliableChannel = true;
+  delta.updateID = 1;
+  Bytes sent;
+  net::WriteStream out(sent);
+  model.WriteLength(delta);
+  model.Write(out, delta);
+  ASSERT_EQ(PendingBytes(model), 0);
+  Frame();
+  EXPECT_GT(PendingBytes(model), 0) << "due again on the next pass";
 }
 
 TEST_F(FloatSyncTest, ListAccessorHandsOutACopy) {

@@ -1,11 +1,14 @@
 #pragma once
 
-#include "property_sync/MappedPropertyBinder.h"
+#include "property_sync/StringPropertyBinder.h"
 
 namespace arena {
 
 // Binds a text property as it is, null included.
-class StringValuePropertyBinder final
-    : public MappedPropertyBinder<GenericStringPropertyBinder<Text>, SameValue<Text>> {};
+class StringValuePropertyBinder final : public GenericStringPropertyBinder<Text> {
+ protected:
+  void OnSetLevel(const Text& level) override { TargetProperty(level); }
+  Text OnGetLevel() const override { return TargetProperty(); }
+};
 
 }  // namespace arena

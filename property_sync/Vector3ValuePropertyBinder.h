@@ -1,11 +1,14 @@
 #pragma once
 
-#include "property_sync/MappedPropertyBinder.h"
+#include "property_sync/Vector3PropertyBinder.h"
 
 namespace arena {
 
 // Binds a vector property as it is.
-class Vector3ValuePropertyBinder final
-    : public MappedPropertyBinder<GenericVector3PropertyBinder<Vector3>, SameValue<Vector3>> {};
+class Vector3ValuePropertyBinder final : public GenericVector3PropertyBinder<Vector3> {
+ protected:
+  void OnSetProperty(const Vector3& value) override { TargetProperty(value); }
+  Vector3 OnGetProperty() const override { return TargetProperty(); }
+};
 
 }  // namespace arena

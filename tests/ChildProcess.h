@@ -1,8 +1,7 @@
 #pragma once
-// Test support for scenarios with real server processes: the `arena` program under test (from
-// ARENA_BIN) and child processes started from it, each killed by its own pid when done.
+// A child process for scenario tests (a real `arena room-server`), started from argv with its
+// stdout on a pipe and its stderr in a file; killed by its pid and reaped when this goes away.
 
-#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -19,12 +18,15 @@
 
 extern char** environ;
 
-namespace arena {
+namespace arena::scenario {
 
+// The `arena` program this suite was built with, from the environment; empty when not set.
 inline std::string ArenaBin() {
   const char* bin = std::getenv("ARENA_BIN");
   return bin != nullptr ? bin : "";
 }
+
+using ChildClock = std::chrono::steady_clock;
 
 // A child process started from argv; killed (by its pid) and reaped when this goes away.
 class Child {
@@ -73,7 +75,7 @@ class Child {
 
   // The next line of its stdout, waiting up to `seconds`; empty at the end or on time-out.
   std::string ReadLine(double seconds = 10) {
-    auto limit = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    auto limit = ChildClock::now() + std::chrono::duration<double>(seconds);
     while (true) {
       std::size_t nl = buffer_.find('\n');
       if (nl != std::string::npos) {
@@ -81,8 +83,7 @@ class Child {
         buffer_.erase(0, nl + 1);
         return line;
       }
-      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-          limit - std::chrono::steady_clock::now());
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(limit - ChildClock::now());
       if (left.count() <= 0) return {};
       pollfd fd{out_, POLLIN, 0};
       if (poll(&fd, 1, static_cast<int>(left.count())) <= 0) return {};
@@ -98,7 +99,7 @@ class Child {
   }
   // Reaps it, waiting up to `seconds`; its exit status, or -1 if it has not ended.
   int Wait(double seconds = 10) {
-    auto limit = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    auto limit = ChildClock::now() + std::chrono::duration<double>(seconds);
     while (pid_ > 0) {
       int status = 0;
       pid_t r = waitpid(pid_, &status, WNOHANG);
@@ -106,7 +107,7 @@ class Child {
         pid_ = 0;
         return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
       }
-      if (std::chrono::steady_clock::now() > limit) return -1;
+      if (ChildClock::now() > limit) return -1;
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return -1;
@@ -127,4 +128,4 @@ class Child {
   std::string buffer_;
 };
 
-}  // namespace arena
+}  // namespace arena::scenario

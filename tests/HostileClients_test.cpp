@@ -27,6 +27,8 @@
 namespace arena::net {
 namespace {
 
+using scenario::ArenaBin;
+using scenario::Child;
 using Clock = std::chrono::steady_clock;
 using Packet = std::vector<std::uint8_t>;
 

@@ -25,6 +25,8 @@ using testing::IdOf;
 using testing::IntSync;
 using testing::Player;
 using Clock = std::chrono::steady_clock;
+using scenario::ArenaBin;
+using scenario::Child;
 
 const char* kAppKey = "arena-key";
 

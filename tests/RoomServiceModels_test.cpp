@@ -60,14 +60,19 @@ class RoomServiceModels : public ::testing::Test {
 TEST_F(RoomServiceModels, SharedCountdownConvergesAndEchoesEndEveryOverride) {
   net::LinkConditions slow;
   slow.latency = 0.05;
-  slow.loss = 0.3;  // unreliable only: the models never use it
+  slow.loss = 0.3;  // of every datagram, either channel: the frame link resends
   world.hub().SetClientConditions(slow);
   world.listener().SetConditions(slow);
   Player& a = world.Join();
   Player& b = world.Join();
   Player& c = world.Join();
   Player* all[] = {&a, &b, &c};
-  for (Player* p : all) ASSERT_NE(Countdown(*p).model(), nullptr);
+  ASSERT_TRUE(world.PumpUntil([&] {
+    for (Player* p : all) {
+      if (Countdown(*p).model() == nullptr) return false;
+    }
+    return true;
+  }));
 
   // All three tick the countdown in the same frame, as every peer of the lobby does.
   for (int tick = 40; tick > 35; --tick) {
@@ -75,7 +80,17 @@ TEST_F(RoomServiceModels, SharedCountdownConvergesAndEchoesEndEveryOverride) {
     world.Pump(1.0);
   }
   for (Player* p : all) Countdown(*p).model()->intProperty(p == &b ? 20 : 30);
-  world.Pump(1.0);
+  // Lost datagrams are sent again, so agreement comes, though not at a fixed time.
+  world.PumpUntil(
+      [&] {
+        for (Player* p : all) {
+          if (p->client->dispatcher().registrationCount() != 0) return false;
+          if (Countdown(*p).model()->intProperty() != Countdown(a).model()->intProperty())
+            return false;
+        }
+        return true;
+      },
+      20);
   int agreed = Countdown(a).model()->intProperty();
   for (Player* p : all) {
     EXPECT_EQ(Countdown(*p).model()->intProperty(), agreed);

@@ -14,5 +14,9 @@ void AddWireCommand(CLI::App& app);
 void AddRoomServerCommand(CLI::App& app);
 // `arena room-load`: simulated rooms of players against a running room server, with figures.
 void AddRoomLoadCommand(CLI::App& app);
+// `arena app-settings`: checks the room service's application settings and lists the entries.
+void AddAppSettingsCommand(CLI::App& app);
+// `arena services` (the online services' host, its store tools) and `arena services-load`.
+void AddServicesCommand(CLI::App& app);
 
 }  // namespace arena

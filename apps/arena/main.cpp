@@ -9,6 +9,8 @@ int main(int argc, char** argv) {
   arena::AddWireCommand(app);
   arena::AddRoomServerCommand(app);
   arena::AddRoomLoadCommand(app);
+  arena::AddAppSettingsCommand(app);
+  arena::AddServicesCommand(app);
   CLI11_PARSE(app, argc, argv);
   if (app.get_subcommands().empty()) {
     std::cout << app.help();

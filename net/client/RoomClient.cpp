@@ -49,6 +49,7 @@ void RoomClient::ResetSession() {
   transformsOut_.clear();
   transport_.reset();
   closeReason_.clear();
+  nextSend_ = 0;
 }
 
 void RoomClient::Connect(const std::string& roomName, ConnectOptions options) {
@@ -122,6 +123,10 @@ void RoomClient::OnFrame() {
     }
   }
   if (state_ == State::Connected) {
+    if (sendRate > 0 && now + 1e-9 < nextSend_) return;
+    // Keep the cadence across frames; a long hitch starts it afresh rather than bursting.
+    double interval = sendRate > 0 ? 1.0 / sendRate : 0;
+    nextSend_ = nextSend_ + interval > now ? nextSend_ + interval : now + interval;
     SendDeltas();
     if (ping_.Due(now)) AppendMessage(reliableOut_, Ping{ping_.Send(now)});
   }

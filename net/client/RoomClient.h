@@ -76,6 +76,9 @@ class RoomClient final : public Component, public ViewRoom {
   RoomClient();
   ~RoomClient() override;
 
+  // Sends per second while in a room; 0 or less sends every frame. Joining is not held back.
+  float sendRate = 20;
+
   void SetAppSettings(AppSettings settings) { settings_ = std::move(settings); }
   const AppSettings& appSettings() const { return settings_; }
   // Opens connections to the settings' address; not owned, must outlive the client.
@@ -170,6 +173,7 @@ class RoomClient final : public Component, public ViewRoom {
   PingTracker ping_;
   std::uint32_t nextSerial_ = 0;
   std::uint32_t nextUpdateId_ = 1;
+  double nextSend_ = 0;  // engine time of the next send while connected
 
   std::vector<Ref<RealtimeView>> dirtyViews_;
   std::vector<Ref<RealtimeView>> adoptLater_;

@@ -62,7 +62,8 @@ TEST(RoomService, SenderGetsItsOwnUpdateBackAndTheDispatcherRuns) {
 
   testing::IntModel& model = *LobbySync(a).model();
   model.set(3);
-  world.Step();  // a writes its delta this frame
+  // a writes its delta at its next send
+  ASSERT_TRUE(world.PumpUntil([&] { return !model.writtenUpdates.empty(); }, 0.1));
   ASSERT_EQ(model.writtenUpdates.size(), 1u);
   std::uint32_t u = model.writtenUpdates[0];
   EXPECT_TRUE(a.client->dispatcher().HasRegistrations(u));

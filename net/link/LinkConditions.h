@@ -1,15 +1,15 @@
 #pragma once
-// Simulated network conditions for packets one loopback endpoint sends. Times in seconds,
-// chances in [0, 1].
+// Simulated network conditions for the datagrams one loopback endpoint sends: every frame of the
+// link, whichever channel its packets are on. Times in seconds, chances in [0, 1].
 
 namespace arena::net {
 
 struct LinkConditions {
-  double latency = 0;      // one way, both channels
-  double jitter = 0;       // unreliable: a further delay drawn from [0, jitter]
-  double loss = 0;         // unreliable: chance a packet never arrives
-  double duplication = 0;  // unreliable: chance a packet arrives a second time
-  double reordering = 0;   // unreliable: chance a packet is held back by reorderDelay
+  double latency = 0;      // one way
+  double jitter = 0;       // a further delay drawn from [0, jitter]
+  double loss = 0;         // chance a datagram never arrives
+  double duplication = 0;  // chance a datagram arrives a second time
+  double reordering = 0;   // chance a datagram is held back by reorderDelay
   double reorderDelay = 0.05;
 };
 

@@ -16,14 +16,18 @@ void State::Send(Direction& d, const LinkConditions& c, double now, PacketKind k
   p.kind = kind;
   p.channel = channel;
   p.reason = std::move(reason);
-  if (kind != PacketKind::Data || channel == Channel::Reliable) {
+  // Opening, accepting and closing stand for the carrier's own handshake: they arrive, in order,
+  // and a close never overtakes the datagrams sent before it.
+  if (kind != PacketKind::Data) {
     p.due = std::max(now + c.latency, d.lastReliableDue);
+    for (const InFlight& q : d.inFlight) p.due = std::max(p.due, q.due);
     d.lastReliableDue = p.due;
     p.seq = nextSeq++;
     p.bytes = std::move(bytes);
     d.inFlight.push_back(std::move(p));
     return;
   }
+  // Datagrams of either channel (link frames) take the conditions.
   if (Chance(c.loss)) {
     ++packetsLost;
     return;

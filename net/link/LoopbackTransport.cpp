@@ -38,11 +38,40 @@ void LoopbackTransport::Step(double now) {
   now_ = now;
   if (role_ == Role::Client) {
     StepLink(clientLink_, now);
-    return;
+  } else {
+    std::vector<ConnectionId> ids;
+    for (auto& [id, link] : state_->links) ids.push_back(id);
+    for (ConnectionId id : ids) StepLink(id, now);
   }
-  std::vector<ConnectionId> ids;
-  for (auto& [id, link] : state_->links) ids.push_back(id);
-  for (ConnectionId id : ids) StepLink(id, now);
+  Flush();
+}
+
+FrameLink& LoopbackTransport::LinkOf(ConnectionId id) {
+  return links_.try_emplace(id).first->second;
+}
+
+void LoopbackTransport::SendFrames(ConnectionId id) {
+  auto it = state_->links.find(id);
+  if (it == state_->links.end()) return;
+  Link& link = it->second;
+  Direction& out = role_ == Role::Server ? link.toClient : link.toServer;
+  const LinkConditions& c =
+      role_ == Role::Server ? state_->serverConditions : link.clientConditions;
+  for (std::size_t i = 0; i < batch_.size(); ++i) {
+    auto frame = batch_[i];
+    state_->Send(out, c, now_, PacketKind::Data, Channel::Unreliable,
+                 std::vector<std::uint8_t>(frame.begin(), frame.end()));
+  }
+  batch_.clear();
+}
+
+void LoopbackTransport::Flush() {
+  for (auto& [id, link] : links_) {
+    if (!link.hasUnsent() && !link.Due(now_)) continue;
+    batch_.clear();
+    link.Build(now_, batch_);
+    SendFrames(id);
+  }
 }
 
 void LoopbackTransport::StepLink(ConnectionId id, double now) {
@@ -63,11 +92,17 @@ void LoopbackTransport::StepLink(ConnectionId id, double now) {
       case PacketKind::Accept:
         e.kind = TransportEvent::Kind::Connected;
         break;
-      case PacketKind::Data:
-        e.kind = TransportEvent::Kind::Received;
-        e.channel = p.channel;
-        e.bytes = std::move(p.bytes);
-        break;
+      case PacketKind::Data: {
+        std::string error;
+        if (LinkOf(id).Receive(now, p.bytes, id, events_, error) != FrameLink::Received::Ok) {
+          // The far end broke the frame format: the link is closed, as over UDP.
+          Disconnect(id, "bad frame: " + error);
+          e.kind = TransportEvent::Kind::Disconnected;
+          e.reason = "bad frame: " + error;
+          break;
+        }
+        continue;
+      }
       case PacketKind::Close:
         e.kind = TransportEvent::Kind::Disconnected;
         e.reason = std::move(p.reason);
@@ -79,6 +114,7 @@ void LoopbackTransport::StepLink(ConnectionId id, double now) {
   if (link.toServer.closed && link.toClient.closed && link.toServer.inFlight.empty() &&
       link.toClient.inFlight.empty()) {
     state_->links.erase(it);
+    links_.erase(id);
   }
 }
 
@@ -98,10 +134,16 @@ bool LoopbackTransport::Send(ConnectionId connection, Channel channel,
   Direction& out = role_ == Role::Server ? link.toClient : link.toServer;
   Direction& in = role_ == Role::Server ? link.toServer : link.toClient;
   if (out.closed || in.closed) return false;
-  const LinkConditions& c =
-      role_ == Role::Server ? state_->serverConditions : link.clientConditions;
-  state_->Send(out, c, now_, PacketKind::Data, channel,
-               std::vector<std::uint8_t>(packet.begin(), packet.end()));
+  FrameLink& frames = LinkOf(connection);
+  if (channel == Channel::Reliable) {
+    frames.SendReliable(packet);
+  } else {
+    frames.SendUnreliable(packet);
+  }
+  // Out at once, one frame per packet, as the loopback always delivered.
+  batch_.clear();
+  frames.Build(now_, batch_);
+  SendFrames(connection);
   return true;
 }
 
@@ -113,6 +155,14 @@ void LoopbackTransport::Disconnect(ConnectionId connection, std::string_view rea
   Direction& out = role_ == Role::Server ? link.toClient : link.toServer;
   Direction& in = role_ == Role::Server ? link.toServer : link.toClient;
   if (out.closed) return;
+  // What was sent before goes out first, everything unacknowledged once more.
+  auto frames = links_.find(connection);
+  if (frames != links_.end()) {
+    batch_.clear();
+    frames->second.BuildFinal(now_, batch_);
+    SendFrames(connection);
+    links_.erase(frames);
+  }
   const LinkConditions& c =
       role_ == Role::Server ? state_->serverConditions : link.clientConditions;
   state_->Send(out, c, now_, PacketKind::Close, Channel::Reliable, {}, std::string(reason));

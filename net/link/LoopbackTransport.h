@@ -1,11 +1,16 @@
 #pragma once
 // One end of the in-process loopback: the server's listening end, or a client's connection.
-// Made by LoopbackHub. Packets take the sender's LinkConditions; all timing comes from the
-// `now` each end passes to Send and Step, never from a clock.
+// Made by LoopbackHub. Each connection runs a FrameLink, as the UDP transport does, over
+// simulated datagrams that take the sender's LinkConditions, so acknowledgements and resends are
+// what keeps the reliable channel reliable here too. Send puts its packet in a frame at once;
+// acknowledgements and resends go out as each end steps. All timing comes from the `now` each
+// end passes to Step, never from a clock.
 
 #include <deque>
+#include <map>
 #include <memory>
 
+#include "net/link/FrameLink.h"
 #include "net/link/LinkConditions.h"
 #include "net/link/Transport.h"
 
@@ -27,6 +32,7 @@ class LoopbackTransport final : public Transport {
   bool Send(ConnectionId connection, Channel channel,
             std::span<const std::uint8_t> packet) override;
   void Disconnect(ConnectionId connection, std::string_view reason) override;
+  void Flush() override;
 
   // Conditions for what this end sends from now on. For a client, its own link; for the server,
   // every link.
@@ -34,12 +40,17 @@ class LoopbackTransport final : public Transport {
 
  private:
   void StepLink(ConnectionId id, double now);
+  FrameLink& LinkOf(ConnectionId id);
+  // Sends the frames in batch_ on `id`'s link.
+  void SendFrames(ConnectionId id);
 
   std::shared_ptr<loopback::State> state_;
   Role role_;
   ConnectionId clientLink_;  // the client's link; unused by the server end
   double now_;
   std::deque<TransportEvent> events_;
+  std::map<ConnectionId, FrameLink> links_;
+  FrameBatch batch_;
 };
 
 }  // namespace arena::net

@@ -68,17 +68,41 @@ TEST(LoopbackTransport, ReliableKeepsOrderUnderLatency) {
   Drain(*p.client, 0);
   LinkConditions c;
   c.latency = 0.03;
-  c.jitter = 0.5;  // must not reorder the reliable channel
-  c.loss = 0.9;    // nor lose anything on it
+  c.jitter = 0.5;  // datagrams overtake each other: the reliable channel must not
+  c.loss = 0.5;    // half of them are lost, acknowledgements too: resends make up for it
   p.client->SetConditions(c);
+  p.server->SetConditions(c);
   for (std::uint8_t i = 0; i < 50; ++i) {
     p.client->Step(i * 0.01);
     EXPECT_TRUE(p.client->Send(p.link, Channel::Reliable, Packet{i}));
   }
+  // Both ends keep stepping, as a client and a server do: acknowledgements go back, and what
+  // was lost is sent again.
   std::vector<std::uint8_t> got;
-  for (auto& e : Drain(*p.server, 10)) got.push_back(e.bytes.at(0));
+  for (double now = 0.5; now < 60 && got.size() < 50; now += 0.01) {
+    p.client->Step(now);
+    for (auto& e : Drain(*p.server, now)) {
+      if (e.kind == TransportEvent::Kind::Received) got.push_back(e.bytes.at(0));
+    }
+  }
   ASSERT_EQ(got.size(), 50u);
   for (std::uint8_t i = 0; i < 50; ++i) EXPECT_EQ(got[i], i);
+
+  // Once everything is acknowledged the link falls quiet: without acknowledgements the sender
+  // would go on resending all fifty. (The loss stops, so the last acknowledgement arrives.)
+  p.client->SetConditions({});
+  p.server->SetConditions({});
+  double now = 60;
+  for (int i = 0; i < 500; ++i, now += 0.01) {
+    p.client->Step(now);
+    Drain(*p.server, now);
+  }
+  const std::uint64_t sentBefore = p.hub.packetsSent();
+  for (int i = 0; i < 1000; ++i, now += 0.01) {
+    p.client->Step(now);
+    EXPECT_TRUE(Drain(*p.server, now).empty());
+  }
+  EXPECT_EQ(p.hub.packetsSent(), sentBefore);
 }
 
 TEST(LoopbackTransport, UnreliableLosesDuplicatesAndReordersRepeatably) {

@@ -202,7 +202,8 @@ TEST_F(RoomLimitsTest, EveryRoomStaysJoinable) {
   Step();
 
   RawClient& joiner = Join();
-  for (int i = 0; i < 5; ++i) Step();
+  // A megabyte through the link's send window: a few acknowledgement delays' worth of steps.
+  for (int i = 0; i < 200; ++i) Step();
   ASSERT_EQ(joiner.All<Joined>().size(), 1u);
   std::vector<JoinedPart> parts = joiner.All<JoinedPart>();
   EXPECT_GE(parts.size(), 4u);
@@ -233,11 +234,16 @@ TEST(RoomJoinInParts, ARoomClientSeesTheWholeState) {
   // About 200 KB in all, past what one part carries.
   const Packet model = Text(5, 2000);
   for (std::uint32_t i = 1; i <= 100; ++i) spawner.Send(SpawnWith(id, i, model));
-  world.Pump(0.2);
+  // More than the link's send window: the rest goes as the spawner takes acknowledgements in.
+  world.PumpUntil([&] {
+    spawner.Step(world.now());
+    const ServerRoom* room = world.server().FindRoom("40");
+    return room != nullptr && room->objectCount() == 100;
+  });
   ASSERT_NE(world.server().FindRoom("40"), nullptr);
   ASSERT_EQ(world.server().FindRoom("40")->objectCount(), 100u);
   testing::Player& joiner = world.Join();
-  world.Pump(0.2);
+  world.PumpUntil([&] { return testing::CopyOf(joiner, SpawnedObjectId(id, 100)) != nullptr; });
   for (std::uint32_t i = 1; i <= 100; ++i) {
     EXPECT_NE(testing::CopyOf(joiner, SpawnedObjectId(id, i)), nullptr) << i;
   }

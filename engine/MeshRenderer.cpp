@@ -1,0 +1,7 @@
+#include "engine/MeshRenderer.h"
+
+namespace arena {
+
+MeshRenderer::~MeshRenderer() = default;
+
+}  // namespace arena
