@@ -6,6 +6,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -80,12 +81,12 @@ class EnetLink : public ::testing::Test {
     TransportEvent e;
     for (std::size_t i = 0; i < clients_.size(); ++i) {
       if (!clients_[i]) continue;
-      clients_[i]->Step(0);
+      clients_[i]->Step(Elapsed());
       while (clients_[i]->Poll(e)) clientEvents_[i].events.push_back(std::move(e));
       clients_[i]->Flush();
     }
     if (server_) {
-      server_->Step(serverNow_);
+      server_->Step(serverNow_ ? *serverNow_ : Elapsed());
       while (server_->Poll(e)) {
         if (e.kind == TransportEvent::Kind::Connected) connections_.push_back(e.connection);
         if (answer_) answer_(e);
@@ -128,7 +129,12 @@ class EnetLink : public ::testing::Test {
   std::vector<Received> clientEvents_;
   Received serverEvents_;
   std::vector<ConnectionId> connections_;
-  double serverNow_ = 0;  // the time the server is stepped to; pacing reads it
+  // The ends are stepped with the seconds since the test began, as a program's outer loop reads
+  // its clock; a test that sets serverNow_ holds the server's clock there instead (pacing and the
+  // link's timers read it; ENet's own clock goes on).
+  double Elapsed() const { return std::chrono::duration<double>(Clock::now() - start_).count(); }
+  Clock::time_point start_ = Clock::now();
+  std::optional<double> serverNow_;
   // Called for each server event before the server's Flush, as a room server answers.
   std::function<void(const TransportEvent&)> answer_;
 };
