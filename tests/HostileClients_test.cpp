@@ -30,6 +30,8 @@ namespace {
 using scenario::ArenaBin;
 using scenario::Child;
 using Clock = std::chrono::steady_clock;
+using scenario::ArenaBin;
+using scenario::Child;
 using Packet = std::vector<std::uint8_t>;
 
 const char* kAppKey = "arena-key";

@@ -50,7 +50,7 @@ struct RoomServerSettings {
   net::RoomLimits limits;
   std::size_t clientBytesPerSecond = 64 << 10;
   std::size_t roomsPerAddress = 16;
-  double idleAloneSeconds = 120;
+  double idleAloneSeconds = 300;
   double handshakeTimeout = 3;
   std::size_t connectionsPerAddress = 64;
 };
@@ -204,9 +204,11 @@ int RunRoomServer(const RoomServerSettings& s) {
   constexpr double kIdleStep = 0.05;
 
   int stopSignal = 0;
-  // Waits on the socket and the signals for up to `seconds`; false on a signal or an error.
-  auto wait = [&](double seconds, bool& readable) {
-    pollfd fds[2] = {{transport->socketHandle(), POLLIN, 0}, {signals.fd(), POLLIN, 0}};
+  // Waits on the signals, and on the socket if `socket`, for up to `seconds`; false on a signal or
+  // an error.
+  auto wait = [&](double seconds, bool socket, bool& readable) {
+    pollfd fds[2] = {{transport->socketHandle(), static_cast<short>(socket ? POLLIN : 0), 0},
+                     {signals.fd(), POLLIN, 0}};
     seconds = std::max(0.0, seconds);
     timespec ts{static_cast<time_t>(seconds),
                 static_cast<long>((seconds - std::floor(seconds)) * 1e9)};
@@ -228,16 +230,13 @@ int RunRoomServer(const RoomServerSettings& s) {
     server->Step(stepAt);
     transport->Flush();
     bool readable = false;
-    if (!(running = wait(kIdleStep, readable))) break;
-    // Datagrams that arrive within one step interval share a step and its fixed costs; until
-    // then the transport takes them off the socket as they come, so a burst waits in its queue
-    // rather than in a kernel buffer that could overflow.
-    while (readable && running) {
+    if (!(running = wait(kIdleStep, true, readable))) break;
+    // Datagrams that arrive within one step interval share a step and its fixed costs; they wait
+    // in the kernel meanwhile, whose buffer is sized for a burst from every client. (Taking each
+    // off the socket as it comes cost twice the CPU at 100 rooms.)
+    if (readable) {
       const double left = stepAt + stepInterval - now();
-      if (left <= 0) break;
-      transport->Step(now());
-      readable = false;
-      running = wait(left, readable);
+      if (left > 0) running = wait(left, false, readable);
     }
   }
 

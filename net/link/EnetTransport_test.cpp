@@ -606,6 +606,18 @@ TEST_F(EnetLink, HalfOpenHandshakesExpireAndConnectsPerAddressAreCapped) {
   ASSERT_TRUE(PumpUntil([&] { return later.connected(); }));
 }
 
+// A packet larger than the send window reaches a client that sends nothing but its
+// acknowledgements, as a join of a large room into a quiet one does.
+TEST_F(EnetLink, APacketPastTheWindowReachesAQuietClient) {
+  EnetServerTransport& server = Listen();
+  Connect();
+  ASSERT_TRUE(ConnectAll());
+  const std::vector<std::uint8_t> state(400 * 1024, 3);
+  ASSERT_TRUE(server.Send(connections_[0], Channel::Reliable, state));
+  ASSERT_TRUE(PumpUntil([&] { return clientEvents_[0].Has(TransportEvent::Kind::Received); }));
+  EXPECT_EQ(clientEvents_[0].Last(TransportEvent::Kind::Received)->bytes, state);
+}
+
 // The socket's buffers are sized as asked, as far as the kernel allows.
 TEST_F(EnetLink, SocketBuffersAreSizedForTheLoad) {
   EnetServerTransport& small = Listen({.socketBufferBytes = 64 << 10});

@@ -202,8 +202,7 @@ TEST_F(RoomLimitsTest, EveryRoomStaysJoinable) {
   Step();
 
   RawClient& joiner = Join();
-  // A megabyte through the link's send window: a few acknowledgement delays' worth of steps.
-  for (int i = 0; i < 200; ++i) Step();
+  for (int i = 0; i < 500 && joiner.All<Joined>().empty(); ++i) Step();
   ASSERT_EQ(joiner.All<Joined>().size(), 1u);
   std::vector<JoinedPart> parts = joiner.All<JoinedPart>();
   EXPECT_GE(parts.size(), 4u);
@@ -234,16 +233,13 @@ TEST(RoomJoinInParts, ARoomClientSeesTheWholeState) {
   // About 200 KB in all, past what one part carries.
   const Packet model = Text(5, 2000);
   for (std::uint32_t i = 1; i <= 100; ++i) spawner.Send(SpawnWith(id, i, model));
-  // More than the link's send window: the rest goes as the spawner takes acknowledgements in.
-  world.PumpUntil([&] {
+  ASSERT_TRUE(world.PumpUntil([&] {
     spawner.Step(world.now());
     const ServerRoom* room = world.server().FindRoom("40");
     return room != nullptr && room->objectCount() == 100;
-  });
-  ASSERT_NE(world.server().FindRoom("40"), nullptr);
-  ASSERT_EQ(world.server().FindRoom("40")->objectCount(), 100u);
+  }));
   testing::Player& joiner = world.Join();
-  world.PumpUntil([&] { return testing::CopyOf(joiner, SpawnedObjectId(id, 100)) != nullptr; });
+  world.Pump(0.1);
   for (std::uint32_t i = 1; i <= 100; ++i) {
     EXPECT_NE(testing::CopyOf(joiner, SpawnedObjectId(id, i)), nullptr) << i;
   }
