@@ -27,6 +27,14 @@ std::uint64_t NetworkSimulator::datagramsSentBy(Endpoint endpoint) const {
   return it != nodes_.end() ? it->second.sent : 0;
 }
 
+NetworkSimulator::Node* NetworkSimulator::Counted(Endpoint from) {
+  auto it = nodes_.find(from);
+  if (it == nodes_.end()) return nullptr;
+  ++sent_;
+  ++it->second.sent;
+  return &it->second;
+}
+
 bool NetworkSimulator::Chance(double p) {
   if (p <= 0) return false;
   return std::uniform_real_distribution<double>(0.0, 1.0)(random_) < p;
@@ -34,11 +42,9 @@ bool NetworkSimulator::Chance(double p) {
 
 void NetworkSimulator::Send(Endpoint from, Endpoint to, double now,
                             std::span<const std::uint8_t> bytes, std::uint8_t tag) {
-  auto node = nodes_.find(from);
-  if (node == nodes_.end()) return;
-  ++sent_;
-  ++node->second.sent;
-  const LinkConditions& c = node->second.conditions;
+  Node* node = Counted(from);
+  if (node == nullptr) return;
+  const LinkConditions& c = node->conditions;
   if (Chance(c.loss)) {
     ++lost_;
     return;
@@ -63,13 +69,11 @@ void NetworkSimulator::Send(Endpoint from, Endpoint to, double now,
 
 void NetworkSimulator::SendInOrder(Endpoint from, Endpoint to, double now,
                                    std::span<const std::uint8_t> bytes, std::uint8_t tag) {
-  auto node = nodes_.find(from);
-  if (node == nodes_.end()) return;
-  ++sent_;
-  ++node->second.sent;
+  Node* node = Counted(from);
+  if (node == nullptr) return;
   Path& path = PathOf(from, to);
   Datagram d;
-  d.due = std::max(now + node->second.conditions.latency, path.lastInOrderDue);
+  d.due = std::max(now + node->conditions.latency, path.lastInOrderDue);
   for (const Datagram& q : path.inFlight) d.due = std::max(d.due, q.due);
   path.lastInOrderDue = d.due;
   d.seq = nextSeq_++;

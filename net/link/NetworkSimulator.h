@@ -68,6 +68,8 @@ class NetworkSimulator {
     std::uint64_t sent = 0;
   };
 
+  // The sender's node, with the datagram counted; null for an unknown sender (nothing is sent).
+  Node* Counted(Endpoint from);
   bool Chance(double p);
   Path& PathOf(Endpoint from, Endpoint to) { return paths_[{from, to}]; }
 
