@@ -519,6 +519,9 @@ void EnetServerTransport::Handle(const ENetEvent& event) {
       slot.oversize = 0;
       slot.link = FrameLink(LinkOptions(options_.maxIncomingPacketBytes, options_.joinPackets));
       event.peer->data = &slot;
+      // The peer's ping interval starts afresh here, so what the slot's last connection heard
+      // counts for nothing (it may still be on busy_; the next sweep takes it off).
+      slot.liveness = FrameLiveness();
       ConfigurePeer(event.peer, options_.timeoutSeconds, options_.pingIntervalSeconds);
       DisableThrottle(event.peer);
       ++open_;

@@ -433,43 +433,54 @@ TEST_F(EnetLink, StalledClientIsHeldToTheSendBudget) {
 }
 
 // The main cost of a server is datagrams: a client that ticks and is answered each time costs
-// one datagram a tick each way, acknowledgements included, and no pings while frames flow.
+// one datagram a tick each way, acknowledgements included, and no pings while frames flow. With
+// one peer slot, the second client ticks on the slot the first one used, which must keep nothing
+// of it (pings held off for the first client's frames, say).
 TEST_F(EnetLink, TickingClientCostsOneDatagramATickEachWay) {
-  EnetServerTransport& server = Listen({.pingIntervalSeconds = 0.02, .paceSeconds = 0.5});
-  EnetClientTransport& client = Connect({.pingIntervalSeconds = 0.02});
-  ASSERT_TRUE(ConnectAll());
-  ConnectionId id = connections_[0];
-  Pump();
-  const EnetTraffic clientBefore = client.traffic();
-  const EnetTraffic serverBefore = server.traffic();
-  constexpr int kTicks = 60;
-  // Answered at once with everything held for the client, as a room server does.
-  int answered = 0;
-  answer_ = [&](const TransportEvent& e) {
-    if (e.kind != TransportEvent::Kind::Received || e.channel != Channel::Reliable) return;
-    server.Send(id, Channel::Reliable, Bytes("echo" + std::to_string(answered++)));
-    server.Send(id, Channel::Unreliable, Bytes("poses"));
-  };
-  for (int tick = 0; tick < kTicks; ++tick) {
-    ASSERT_TRUE(client.Send(EnetClientTransport::kConnection, Channel::Reliable,
-                            Bytes("delta" + std::to_string(tick))));
-    ASSERT_TRUE(client.Send(EnetClientTransport::kConnection, Channel::Unreliable, Bytes("pose")));
-    client.Flush();
-    ASSERT_TRUE(PumpUntil([&] {
-      return clientEvents_[0].Payloads(Channel::Reliable).size() ==
-             static_cast<std::size_t>(tick + 1);
-    }));
-    server.Wait(0.005);  // a while between ticks: with the short ping interval, pings would show
+  EnetServerTransport& server =
+      Listen({.maxConnections = 1, .pingIntervalSeconds = 0.02, .paceSeconds = 0.5});
+  for (std::size_t turn = 0; turn < 2; ++turn) {
+    SCOPED_TRACE(turn == 0 ? "a fresh slot" : "a slot used before");
+    EnetClientTransport& client = Connect({.pingIntervalSeconds = 0.02});
+    ASSERT_TRUE(PumpUntil([&] { return client.connected() && connections_.size() == turn + 1; }));
+    ConnectionId id = connections_[turn];
+    Received& got = clientEvents_[turn];
+    Pump();
+    const EnetTraffic clientBefore = client.traffic();
+    const EnetTraffic serverBefore = server.traffic();
+    constexpr int kTicks = 60;
+    // Answered at once with everything held for the client, as a room server does.
+    int answered = 0;
+    answer_ = [&](const TransportEvent& e) {
+      if (e.kind != TransportEvent::Kind::Received || e.channel != Channel::Reliable) return;
+      server.Send(id, Channel::Reliable, Bytes("echo" + std::to_string(answered++)));
+      server.Send(id, Channel::Unreliable, Bytes("poses"));
+    };
+    for (int tick = 0; tick < kTicks; ++tick) {
+      ASSERT_TRUE(client.Send(EnetClientTransport::kConnection, Channel::Reliable,
+                              Bytes("delta" + std::to_string(tick))));
+      ASSERT_TRUE(
+          client.Send(EnetClientTransport::kConnection, Channel::Unreliable, Bytes("pose")));
+      client.Flush();
+      ASSERT_TRUE(PumpUntil([&] {
+        return got.Payloads(Channel::Reliable).size() == static_cast<std::size_t>(tick + 1);
+      }));
+      server.Wait(0.005);  // a while between ticks: with the short ping interval, pings would show
+    }
+    const std::uint64_t up = client.traffic().datagramsSent - clientBefore.datagramsSent;
+    const std::uint64_t down = server.traffic().datagramsSent - serverBefore.datagramsSent;
+    // A stall of the machine may let one acknowledgement go alone now and then; two datagrams a
+    // tick (acknowledgements of their own) or pings would be far over this.
+    EXPECT_GE(up, static_cast<std::uint64_t>(kTicks));
+    EXPECT_LE(up, static_cast<std::uint64_t>(kTicks + 3));
+    EXPECT_GE(down, static_cast<std::uint64_t>(kTicks));
+    EXPECT_LE(down, static_cast<std::uint64_t>(kTicks + 3));
+    EXPECT_EQ(client.link().retransmissions(), 0u);
+
+    answer_ = nullptr;
+    clients_[turn].reset();
+    ASSERT_TRUE(PumpUntil([&] { return server.peersInUse() == 0; }));
   }
-  const std::uint64_t up = client.traffic().datagramsSent - clientBefore.datagramsSent;
-  const std::uint64_t down = server.traffic().datagramsSent - serverBefore.datagramsSent;
-  // A stall of the machine may let one acknowledgement go alone now and then; two datagrams a
-  // tick (acknowledgements of their own) or pings would be far over this.
-  EXPECT_GE(up, static_cast<std::uint64_t>(kTicks));
-  EXPECT_LE(up, static_cast<std::uint64_t>(kTicks + 3));
-  EXPECT_GE(down, static_cast<std::uint64_t>(kTicks));
-  EXPECT_LE(down, static_cast<std::uint64_t>(kTicks + 3));
-  EXPECT_EQ(client.link().retransmissions(), 0u);
 }
 
 TEST_F(EnetLink, MalformedFrameDropsOnlyItsSender) {
