@@ -288,7 +288,14 @@ TEST_F(EnetLink, VanishedClientTimesOutAndClosedServerIsSeenAtOnce) {
   Connect({.timeoutSeconds = 0.5});
   ASSERT_TRUE(ConnectAll());
 
-  // A client that vanishes without a word times out on the server.
+  // A client that vanishes without a word times out on the server, also after frames came from
+  // it (which hold ENet's pings off while they come).
+  ASSERT_TRUE(clients_[0]->Send(EnetClientTransport::kConnection, Channel::Reliable, Bytes("hi")));
+  ASSERT_TRUE(server_->Send(connections_[0], Channel::Reliable, Bytes("hello")));
+  ASSERT_TRUE(PumpUntil([&] {
+    return serverEvents_.Payloads(Channel::Reliable).size() == 1 &&
+           clientEvents_[0].Payloads(Channel::Reliable).size() == 1;
+  }));
   clients_[0]->Abandon();
   ASSERT_TRUE(PumpUntil([&] { return serverEvents_.Has(TransportEvent::Kind::Disconnected); }));
   EXPECT_EQ(serverEvents_.Last(TransportEvent::Kind::Disconnected)->connection, connections_[0]);
