@@ -9,8 +9,8 @@
 // instead of a packet; 0x10 lets 5 s pass first (handshake time-outs, room expiry).
 //
 // Whatever comes in, every packet the server sends must decode as a server's packet (so a join,
-// however full the room, stays within what a joiner decodes), an unreliable packet of several
-// messages must fit a datagram, the server must never crash, and
+// however full the room, stays within what a joiner decodes), no room's state may pass its limits,
+// an unreliable packet of several messages must fit a datagram, the server must never crash, and
 // once everyone has left no room or connection may remain.
 
 #include <cstdint>
@@ -180,6 +180,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     now += 0.05;
     server.Step(now);
+    for (const char* name : {"40", "41", "42", "43"}) {
+      const ServerRoom* room = server.FindRoom(name);
+      if (room == nullptr) continue;
+      Check(room->stateBytes() <= options.limits.roomBytes, "a room's state passed its limit");
+      Check(room->objectCount() <= options.limits.objects,
+            "a room holds more objects than allowed");
+    }
   }
   // Everyone leaves; the rooms must go.
   for (ConnectionId c : {1u, 2u, 3u}) transport.Depart(c);

@@ -157,8 +157,8 @@ std::string Text(std::size_t n) {
 TEST(HostileClients, HonestPlayersStayWhileAnAttackerFloodsSpamsAndHalfOpens) {
   if (ArenaBin().empty()) GTEST_SKIP() << "ARENA_BIN is not set";
   Child server;
-  ASSERT_TRUE(server.Start({ArenaBin(), "room-server", "--port", "0", "--app-key", kAppKey,
-                            "--max-clients", "8", "--peer-timeout", "2"}));
+  ASSERT_TRUE(server.Start(
+      {ArenaBin(), "room-server", "--port", "0", "--app-key", kAppKey, "--max-clients", "8"}));
   const std::string first = server.ReadLine();
   const std::size_t at = first.find("udp:127.0.0.1:");
   ASSERT_NE(at, std::string::npos) << first << server.err();
@@ -185,12 +185,13 @@ TEST(HostileClients, HonestPlayersStayWhileAnAttackerFloodsSpamsAndHalfOpens) {
   std::vector<std::unique_ptr<RawClient>> hoarders;
   for (int i = 0; i < 4; ++i)
     hoarders.push_back(std::make_unique<RawClient>(udp, "big" + std::to_string(i)));
-  for (int i = 0; i < 2000 &&
+  for (int i = 0; i < 10000 &&
                   !std::all_of(hoarders.begin(), hoarders.end(), [](auto& c) { return c->joined; });
        ++i) {
     for (auto& c : hoarders) c->Pump();
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
+  for (auto& c : hoarders) ASSERT_TRUE(c->joined) << server.err();
   std::vector<std::unique_ptr<RawClient>> spam;
   for (int i = 0; i < 40; ++i)
     spam.push_back(std::make_unique<RawClient>(udp, "spam" + std::to_string(i)));

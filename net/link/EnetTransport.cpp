@@ -94,6 +94,10 @@ std::string HostOf(const ENetAddress& address) {
   return text;
 }
 
+std::string AddressKey(const ENetAddress& address) {
+  return "address " + HostOf(address);
+}
+
 std::string Truncated(std::span<const std::uint8_t> bytes) {
   std::size_t n = std::min(bytes.size(), kMaxNoteBytes);
   return std::string(reinterpret_cast<const char*>(bytes.data()), n);
@@ -350,7 +354,9 @@ struct EnetServerTransport::Slot {
   bool fresh = false;  // in fresh_: without pacing, Send queued something since the last Flush
 };
 
-EnetServerTransport::EnetServerTransport(const EnetServerOptions& options) : options_(options) {}
+EnetServerTransport::EnetServerTransport(const EnetServerOptions& options) : options_(options) {
+  if (options_.log != nullptr) refusals_.emplace(*options_.log);
+}
 
 std::unique_ptr<EnetServerTransport> EnetServerTransport::Listen(const EnetServerOptions& options,
                                                                  std::string& error) {
@@ -465,8 +471,11 @@ void EnetServerTransport::CloseSlot(Slot& slot, std::uint32_t code, std::string_
                                     bool notice, std::string reason) {
   if (slot.connection == 0) return;
   if (notice) {
-    if (options_.log != nullptr) {
-      options_.log->Error("connection " + std::to_string(slot.connection) + " dropped: " + reason);
+    if (refusals_) {
+      refusals_->SetNow(now_);
+      refusals_->Error(AddressKey(slot.peer->address), [&] {
+        return "connection " + std::to_string(slot.connection) + " dropped: " + reason;
+      });
     }
     TransportEvent e;
     e.kind = TransportEvent::Kind::Disconnected;
@@ -506,8 +515,11 @@ void EnetServerTransport::Handle(const ENetEvent& event) {
   switch (event.type) {
     case ENET_EVENT_TYPE_CONNECT: {
       if (event.data != kConnectTag) {
-        if (options_.log != nullptr)
-          options_.log->Info("turned away a connect from a non-room client");
+        if (refusals_) {
+          refusals_->SetNow(now_);
+          refusals_->Info(AddressKey(event.peer->address),
+                          [] { return "turned away a connect from a non-room client"; });
+        }
         enet_peer_disconnect_now(event.peer, kCodeNotRoomClient);
         return;
       }
@@ -603,6 +615,10 @@ void EnetServerTransport::Step(double now) {
       host_, [this](const ENetEvent& e) { Handle(e); }, [this] { DropViolators(); });
   unsent_ = false;  // servicing sent everything queued before it
   DropViolators();
+  if (refusals_) {
+    refusals_->SetNow(now_);
+    refusals_->Sweep();
+  }
   if (now_ - lastHandshakeSweep_ >= kHandshakeSweepSeconds) {
     lastHandshakeSweep_ = now_;
     ExpireHandshakes();

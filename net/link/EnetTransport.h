@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -30,6 +31,7 @@
 
 #include "net/link/DatagramCarrier.h"
 #include "net/link/FrameLink.h"
+#include "net/link/RefusalLog.h"
 #include "net/link/Transport.h"
 
 struct _ENetHost;
@@ -177,6 +179,8 @@ class EnetServerTransport final : public Transport {
   double lastSweep_ = -1;       // link clock of the last sweep over pending_
   double lastHandshakeSweep_ = 0;
   double lastLivenessSweep_ = -1;
+  // Lines about connections dropped or turned away, a few per address; empty without a log.
+  std::optional<RefusalLog> refusals_;
   bool unsent_ = false;  // ENet holds commands a Flush would send
   double now_ = 0;
   std::size_t open_ = 0;

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/Log.h"
+
 namespace arena::net {
 namespace {
 
@@ -634,6 +636,38 @@ TEST_F(EnetLink, APacketPastTheWindowReachesAQuietClient) {
   ASSERT_TRUE(server.Send(connections_[0], Channel::Reliable, state));
   ASSERT_TRUE(PumpUntil([&] { return clientEvents_[0].Has(TransportEvent::Kind::Received); }));
   EXPECT_EQ(clientEvents_[0].Last(TransportEvent::Kind::Received)->bytes, state);
+}
+
+// A program that keeps connecting without being a room client costs a few log lines, not one
+// a connect.
+TEST_F(EnetLink, TurnedAwayConnectsAreLoggedAFewPerAddress) {
+  Log log;
+  Listen({.log = &log});
+  std::vector<ENetHost*> hosts;
+  ENetAddress address{};
+  enet_address_set_host(&address, "127.0.0.1");
+  address.port = server_->port();
+  for (int i = 0; i < 8; ++i) {
+    hosts.push_back(enet_host_create(nullptr, 1, 3, 0, 0));
+    ASSERT_NE(hosts.back(), nullptr);
+    ASSERT_NE(enet_host_connect(hosts.back(), &address, 3, 12345), nullptr);
+  }
+  int turnedAway = 0;
+  EXPECT_TRUE(PumpUntil([&] {
+    for (ENetHost* h : hosts) {
+      ENetEvent e;
+      while (enet_host_service(h, &e, 0) > 0) {
+        if (e.type == ENET_EVENT_TYPE_DISCONNECT) ++turnedAway;
+        if (e.type == ENET_EVENT_TYPE_RECEIVE) enet_packet_destroy(e.packet);
+      }
+    }
+    return turnedAway == 8;
+  }));
+  for (ENetHost* h : hosts) enet_host_destroy(h);
+  std::size_t lines = 0;
+  for (const LogEntry& e : log.entries())
+    lines += e.message.find("turned away") != std::string::npos;
+  EXPECT_EQ(lines, 5u);
 }
 
 // The socket's buffers are sized as asked, as far as the kernel allows.

@@ -19,8 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "net/link/RefusalLog.h"
 #include "net/link/Transport.h"
-#include "net/server/RefusalLog.h"
 #include "net/server/ServerRoom.h"
 #include "net/wire/Protocol.h"
 

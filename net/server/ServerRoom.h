@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "net/link/RefusalLog.h"
 #include "net/link/Transport.h"
-#include "net/server/RefusalLog.h"
 #include "net/wire/ModelState.h"
 #include "net/wire/Protocol.h"
 

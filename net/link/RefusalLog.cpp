@@ -1,4 +1,4 @@
-#include "net/server/RefusalLog.h"
+#include "net/link/RefusalLog.h"
 
 #include "engine/Log.h"
 
@@ -23,8 +23,12 @@ bool RefusalLog::Admit(const std::string& key) {
   return false;
 }
 
-void RefusalLog::Write(const std::string& line) {
-  log_.Info(line);
+void RefusalLog::Write(bool error, const std::string& line) {
+  if (error) {
+    log_.Error(line);
+  } else {
+    log_.Info(line);
+  }
 }
 
 void RefusalLog::Summarise(const std::string& key, const Window& w) {

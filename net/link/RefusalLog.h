@@ -1,8 +1,8 @@
 #pragma once
-// Refusal lines of the room server, rate-limited per client or address: a hostile client that
-// sends a thousand refused messages costs a few lines, not a thousand. Each key may log `burst`
-// lines in a window of `window` seconds of server time; the rest are counted, and one line
-// says how many were held back once the window is over.
+// Refusal lines of the room server and its transport, rate-limited per client or address: a
+// hostile client that sends a thousand refused messages costs a few lines, not a thousand. Each key
+// may log `burst` lines in a window of `window` seconds of server time; the rest are counted, and
+// one line says how many were held back once the window is over.
 
 #include <cstddef>
 #include <map>
@@ -23,7 +23,12 @@ class RefusalLog {
   // Logs `line` (built only when it will be logged) at info level unless `key` is over its burst.
   template <class MakeLine>
   void Info(const std::string& key, MakeLine&& makeLine) {
-    if (Admit(key)) Write(makeLine());
+    if (Admit(key)) Write(false, makeLine());
+  }
+  // The same at error level.
+  template <class MakeLine>
+  void Error(const std::string& key, MakeLine&& makeLine) {
+    if (Admit(key)) Write(true, makeLine());
   }
   // Says what was held back for keys whose window is over, and forgets them.
   void Sweep();
@@ -37,7 +42,7 @@ class RefusalLog {
     std::size_t held = 0;
   };
   bool Admit(const std::string& key);
-  void Write(const std::string& line);
+  void Write(bool error, const std::string& line);
   void Summarise(const std::string& key, const Window& w);
 
   Log& log_;
