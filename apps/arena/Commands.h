@@ -18,5 +18,9 @@ void AddRoomLoadCommand(CLI::App& app);
 void AddAppSettingsCommand(CLI::App& app);
 // `arena services` (the online services' host, its store tools) and `arena services-load`.
 void AddServicesCommand(CLI::App& app);
+// `arena match`: whole matches of autopilot players in one process; the main job.
+void AddMatchCommand(CLI::App& app);
+// `arena flow`: one player through the whole game with an autopilot, from a fresh profile.
+void AddFlowCommand(CLI::App& app);
 
 }  // namespace arena

@@ -11,6 +11,8 @@ int main(int argc, char** argv) {
   arena::AddRoomLoadCommand(app);
   arena::AddAppSettingsCommand(app);
   arena::AddServicesCommand(app);
+  arena::AddMatchCommand(app);
+  arena::AddFlowCommand(app);
   CLI11_PARSE(app, argc, argv);
   if (app.get_subcommands().empty()) {
     std::cout << app.help();

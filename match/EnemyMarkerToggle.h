@@ -1,0 +1,17 @@
+#pragma once
+// Shows the enemy marker over every avatar of the other side than the local player's.
+
+#include <string>
+
+#include "engine/Component.h"
+
+namespace arena {
+
+class EnemyMarkerToggle : public Component {
+ public:
+  std::string localTeamCode;
+
+  void OnFrame() override;
+};
+
+}  // namespace arena

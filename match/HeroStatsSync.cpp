@@ -1,0 +1,78 @@
+#include "match/HeroStatsSync.h"
+
+#include <charconv>
+
+#include "engine/Engine.h"
+#include "match/DamageSource.h"
+#include "match/GameManager.h"
+#include "match/PlayerHealth.h"
+#include "net/client/RealtimeView.h"
+#include "room/AvatarController.h"
+
+namespace arena {
+
+const PropertyTable* HeroStatsSync::properties() const {
+  static const PropertyTable table = [] {
+    PropertyTable t;
+    t.Add<HeroStatsSync, Text>("StatsText", &HeroStatsSync::StatsText, &HeroStatsSync::StatsText);
+    return t;
+  }();
+  return &table;
+}
+
+std::string HeroStatsSync::BuildStatsText(const GameManager& gm) {
+  return std::to_string(gm.basicDamage.Get()) + "," + std::to_string(gm.skillDamage.Get()) + "," +
+         std::to_string(gm.maxHealth.Get()) + "," + std::to_string(gm.speedBonus.Get());
+}
+
+std::optional<std::vector<std::int32_t>> HeroStatsSync::ParseStatsText(const std::string& text) {
+  std::vector<std::int32_t> out;
+  std::size_t begin = 0;
+  while (true) {
+    std::size_t end = text.find(',', begin);
+    if (end == std::string::npos) end = text.size();
+    std::int32_t value = 0;
+    const char* first = text.data() + begin;
+    const char* last = text.data() + end;
+    auto [ptr, ec] = std::from_chars(first, last, value);
+    if (first == last || ec != std::errc() || ptr != last) return std::nullopt;
+    out.push_back(value);
+    if (end == text.size()) break;
+    begin = end + 1;
+  }
+  if (out.size() != 4) return std::nullopt;
+  return out;
+}
+
+void HeroStatsSync::Warn() {
+  for (const Ref<GameObject>& w : statsWarnings) {
+    if (w) w->SetActive(true);
+  }
+}
+
+void HeroStatsSync::OnFrame() {
+  if (view && view->isOwnedLocallyInHierarchy()) {
+    GameManager* gm = GameManager::Find(engine());
+    if (gm != nullptr && !gm->StatsIntact()) {
+      Warn();
+      return;
+    }
+    if (gm != nullptr) statsText = BuildStatsText(*gm);
+  }
+  if (statsText.empty()) return;
+  std::optional<std::vector<std::int32_t>> parsed = ParseStatsText(statsText);
+  if (!parsed) return;
+  currentStats = *parsed;
+  if (!firstStats_) firstStats_ = currentStats;
+  if (*firstStats_ != currentStats) Warn();
+  if (playerHealth) playerHealth->maxHealth = currentStats[2];
+  for (const Ref<DamageSource>& d : basicVolumes) {
+    if (d) d->damage.Set(currentStats[0]);
+  }
+  for (const Ref<DamageSource>& d : skillVolumes) {
+    if (d) d->damage.Set(currentStats[1]);
+  }
+  if (avatar) avatar->speedBonus = static_cast<float>(currentStats[3]);
+}
+
+}  // namespace arena

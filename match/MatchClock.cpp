@@ -1,0 +1,109 @@
+#include "match/MatchClock.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "engine/Animator.h"
+#include "engine/Engine.h"
+#include "engine/TextLabel.h"
+#include "match/TeamMember.h"
+#include "match/Teams.h"
+#include "room/LeaderboardShowcase.h"
+
+namespace arena {
+namespace {
+
+void SetText(const Ref<TextLabel>& label, const std::string& text) {
+  if (label) label->text = text;
+}
+
+void Show(const Ref<GameObject>& o) {
+  if (o) o->SetActive(true);
+}
+
+}  // namespace
+
+std::string MatchClock::ClockText(float t) {
+  const float a = t + 1;
+  const int minutes = static_cast<int>(std::floor(a / 60));
+  const int seconds = static_cast<int>(std::floor(std::fmod(a, 60.0f)));
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "%02d:%02d", minutes, seconds);
+  return buffer;
+}
+
+void MatchClock::ShowTime(float t) {
+  SetText(clockLabel, ClockText(t));
+}
+
+void MatchClock::OnCreate() {
+  running = true;
+  ShowTime(timeLeft);
+}
+
+void MatchClock::ShowOutcome(const char* marker, const Color& color, const Ref<GameObject>& panel) {
+  if (resultText) {
+    resultText->text = marker;
+    resultText->color = color;
+  }
+  for (const Ref<GameObject>& o : resultRemovals) {
+    if (o) engine().Destroy(*o);
+  }
+  Show(panel);
+}
+
+void MatchClock::OnFrame() {
+  if (timeLeft < 26) {
+    Show(lowTimeWarning);
+    if (lowTimeLabel) lowTimeLabel->color = Color(1, 0, 0, 1);
+  }
+  const auto redScore = static_cast<std::int32_t>(engine().FindAllWithTag(kRedPointTag).size());
+  const auto blueScore = static_cast<std::int32_t>(engine().FindAllWithTag(kBluePointTag).size());
+  const bool anyAvatar = !engine().FindAllWithTag(kPlayerTag).empty();
+
+  if (blueScore != lastBlueScore && blueScoreAnimator) blueScoreAnimator->Play("Pentol");
+  if (redScore != lastRedScore && redScoreAnimator) redScoreAnimator->Play("Pentol");
+  lastBlueScore = blueScore;
+  lastRedScore = redScore;
+
+  SetText(redScoreLabel, std::to_string(redScore));
+  SetText(blueScoreLabel, std::to_string(blueScore));
+  SetText(redScoreCopyLabel, std::to_string(redScore));
+  SetText(blueScoreCopyLabel, std::to_string(blueScore));
+
+  if (TeamMember* local = LocalMember(engine())) {
+    const bool blue = IsBlueSide(local->teamCode);
+    bool won = false;
+    if (redScore > scoreLimit) {
+      Show(resultPanel);
+      blue ? Defeat() : Victory();
+      won = true;
+    }
+    if (blueScore > scoreLimit) {
+      Show(resultPanel);
+      blue ? Victory() : Defeat();
+      won = true;
+    }
+    if (won && !markedFree_ && anyAvatar) {
+      markedFree_ = true;
+      if (roomBoard) roomBoard->MarkRoomFree();
+    }
+  }
+
+  if (running) {
+    if (timeLeft > 0) {
+      timeLeft -= engine().deltaTime();
+    } else {
+      Show(resultPanel);
+      if (resultText) {
+        resultText->text = kTimesOut;
+        resultText->color = Color::White();
+      }
+      timeLeft = 0;
+      running = false;
+    }
+    ShowTime(timeLeft);
+  }
+}
+
+}  // namespace arena

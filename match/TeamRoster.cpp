@@ -1,0 +1,52 @@
+#include "match/TeamRoster.h"
+
+#include "engine/Engine.h"
+#include "engine/Image.h"
+#include "engine/TextLabel.h"
+#include "match/TeamMember.h"
+#include "match/Teams.h"
+#include "room/HeroModelSelector.h"
+
+namespace arena {
+namespace {
+
+void Fill(const std::vector<TeamMember*>& members, std::vector<Ref<TeamMember>>& memberRefs,
+          std::vector<Ref<HeroModelSelector>>& heroes) {
+  memberRefs.clear();
+  heroes.clear();
+  for (TeamMember* m : members) {
+    memberRefs.emplace_back(m);
+    heroes.emplace_back(m->gameObject().GetComponent<HeroModelSelector>());
+  }
+}
+
+void ShowSlots(const std::vector<Ref<TeamMember>>& members,
+               const std::vector<Ref<HeroModelSelector>>& heroes,
+               const std::vector<Ref<Image>>& icons, const std::vector<Ref<TextLabel>>& names,
+               const std::vector<std::string>& heroIcons) {
+  for (std::size_t i = 0; i < members.size(); ++i) {
+    if (i < icons.size() && icons[i]) {
+      icons[i]->SetEnabled(true);
+      const int hero = heroes[i] ? heroes[i]->heroIndex : -1;
+      if (hero >= 0 && static_cast<std::size_t>(hero) < heroIcons.size()) {
+        icons[i]->sprite = heroIcons[static_cast<std::size_t>(hero)];
+      }
+    }
+    if (i < names.size() && names[i] && members[i]) {
+      names[i]->text = members[i]->gameObject().name();
+      names[i]->SetEnabled(true);
+    }
+  }
+}
+
+}  // namespace
+
+void TeamRoster::OnFrame() {
+  TeamLists lists = GatherMembers(engine());
+  Fill(lists.red, redMembers, redHeroes);
+  Fill(lists.blue, blueMembers, blueHeroes);
+  ShowSlots(redMembers, redHeroes, redIcons, redNames, heroIcons);
+  ShowSlots(blueMembers, blueHeroes, blueIcons, blueNames, heroIcons);
+}
+
+}  // namespace arena

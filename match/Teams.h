@@ -1,0 +1,46 @@
+#pragma once
+// The team codes and the two tests applied to them, member gathering, and the local avatar.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace arena {
+
+class Engine;
+class GameObject;
+class TeamMember;
+
+inline constexpr const char* kRedCode = "xkdrkr";
+inline constexpr const char* kBlueCode = "xkdrkb";
+inline constexpr const char* kTeamMark = "xkdrk";
+// Tags of team parts and attack objects.
+inline constexpr const char* kBlueTag = "Finish";
+inline constexpr const char* kRedTag = "GameController";
+inline constexpr const char* kPlayerTag = "Player";
+
+// Side test: any "b" in the code is Blue, everything else (the empty code too) is Red.
+inline bool IsBlueSide(std::string_view code) {
+  return code.find('b') != std::string_view::npos;
+}
+inline bool HasTeam(std::string_view code) {
+  return code.find(kTeamMark) != std::string_view::npos;
+}
+// The tag a side's own parts carry.
+inline const char* TeamTag(std::string_view code) {
+  return IsBlueSide(code) ? kBlueTag : kRedTag;
+}
+
+// This frame's members by exact code: Red "xkdrkr", Blue "xkdrkb"; other codes count for neither.
+struct TeamLists {
+  std::vector<TeamMember*> red;
+  std::vector<TeamMember*> blue;
+};
+TeamLists GatherMembers(const Engine& engine);
+
+// True when the object's networked view (on it or a parent) is owned by this peer.
+bool IsLocallyOwned(const GameObject& object);
+// The first avatar ("Player") owned by this peer that carries a TeamMember, or null.
+TeamMember* LocalMember(const Engine& engine);
+
+}  // namespace arena

@@ -1,0 +1,153 @@
+#include "match/Teams.h"
+
+#include <gtest/gtest.h>
+
+#include "engine/Image.h"
+#include "match/EnemyMarkerToggle.h"
+#include "match/MatchTesting.h"
+#include "match/PlayerCount.h"
+#include "match/TeamRoster.h"
+
+namespace arena {
+namespace {
+
+using match_testing::MatchWorld;
+
+TEST(TeamCodeTest, CountingAndSideTests) {
+  struct Case {
+    const char* code;
+    bool countsRed, countsBlue, blueSide, hasTeam;
+  };
+  const Case cases[] = {
+      {"xkdrkr", true, false, false, true},  {"xkdrkb", false, true, true, true},
+      {"xkdrk", false, false, false, true},  {"", false, false, false, false},
+      {"xkdrkbb", false, false, true, true}, {"b", false, false, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code);
+    Engine engine;
+    GameObject& o = engine.CreateObject("avatar");
+    o.SetTag("Player");
+    o.AddComponent<TeamMember>().teamCode = c.code;
+    engine.CreateObject("no member").SetTag("Player");
+    TeamLists lists = GatherMembers(engine);
+    EXPECT_EQ(lists.red.size(), c.countsRed ? 1u : 0u);
+    EXPECT_EQ(lists.blue.size(), c.countsBlue ? 1u : 0u);
+    EXPECT_EQ(IsBlueSide(c.code), c.blueSide);
+    EXPECT_EQ(HasTeam(c.code), c.hasTeam);
+    EXPECT_STREQ(TeamTag(c.code), c.blueSide ? "Finish" : "GameController");
+  }
+}
+
+TEST(TeamMemberTest, ZoneContactGivesTheCodeAndTheTeamLook) {
+  Engine engine;
+  GameObject& avatar = engine.CreateObject("avatar");
+  auto& member = avatar.AddComponent<TeamMember>();
+  auto& outline = avatar.AddComponent<OutlineEffect>();
+  member.outlines = {&outline};
+  member.nameLabel = &avatar.AddComponent<TextLabel>();
+  GameObject& part = engine.CreateObject("sword", &avatar);
+  member.teamTaggedParts = {&part};
+  member.blueOutlineColor = Color(0, 0, 1, 1);
+  GameObject& redZone = engine.CreateObject("xkdrkr");
+  GameObject& blueZone = engine.CreateObject("xkdrkb");
+  GameObject& wall = engine.CreateObject("wall");
+  auto& redCollider = redZone.AddComponent<BoxCollider>();
+  auto& blueCollider = blueZone.AddComponent<BoxCollider>();
+  auto& wallCollider = wall.AddComponent<BoxCollider>();
+
+  member.OnTriggerEnter(wallCollider);
+  EXPECT_EQ(member.teamCode, "");
+  EXPECT_EQ(part.tag(), "Untagged");
+
+  member.OnTriggerEnter(redCollider);
+  EXPECT_EQ(member.teamCode, "xkdrkr");
+  EXPECT_EQ(outline.outlineColor, Color(1, 0, 0, 1));
+  EXPECT_EQ(member.nameLabel->color, Color(1, 0, 0, 1));
+  EXPECT_EQ(part.tag(), "GameController");
+
+  member.OnTriggerEnter(wallCollider);  // the look again, the code kept
+  EXPECT_EQ(member.teamCode, "xkdrkr");
+
+  member.OnTriggerEnter(blueCollider);
+  EXPECT_EQ(member.teamCode, "xkdrkb");
+  EXPECT_EQ(outline.outlineColor, Color(0, 0, 1, 1));
+  EXPECT_EQ(member.nameLabel->color, Color(0, 1, 1, 1));
+  EXPECT_EQ(part.tag(), "Finish");
+}
+
+// A Red player and three other avatars in the room: Blue, no team, and a Red teammate.
+TEST(EnemyMarkerToggleTest, ARedPlayerSeesMarkersOnBlueAndTeamlessAvatarsOnly) {
+  MatchWorld m;
+  auto& me = m.Join();
+  auto& blue = m.Join();
+  auto& teamless = m.Join();
+  auto& mate = m.Join();
+  me.engine->CreateObject("Markers").AddComponent<EnemyMarkerToggle>();
+  m.SpawnAvatar(me, "xkdrkr");
+  net::ObjectId blueId = net::testing::IdOf(m.SpawnAvatar(blue, "xkdrkb"));
+  net::ObjectId teamlessId = net::testing::IdOf(m.SpawnAvatar(teamless));
+  net::ObjectId mateId = net::testing::IdOf(m.SpawnAvatar(mate, "xkdrkr"));
+  m.world.Pump(0.5);
+
+  auto marker = [&](net::ObjectId id) {
+    return net::testing::CopyOf(me, id)->GetComponent<TeamMember>()->enemyMarker->activeSelf();
+  };
+  EXPECT_TRUE(marker(blueId));
+  EXPECT_TRUE(marker(teamlessId));
+  EXPECT_FALSE(marker(mateId));
+  EXPECT_EQ(me.engine->FindComponent<EnemyMarkerToggle>()->localTeamCode, "xkdrkr");
+}
+
+TEST(TeamRosterTest, FourthRedMemberIsNotShownAndLeaversKeepTheirSlot) {
+  Engine engine;
+  auto& roster = engine.CreateObject("Roster").AddComponent<TeamRoster>();
+  roster.heroIcons = {"hero0", "hero1", "hero2"};
+  for (int i = 0; i < 3; ++i) {
+    GameObject& slot = engine.CreateObject("slot" + std::to_string(i));
+    auto& icon = slot.AddComponent<Image>();
+    auto& name = slot.AddComponent<TextLabel>();
+    icon.SetEnabled(false);
+    name.SetEnabled(false);
+    roster.redIcons.emplace_back(&icon);
+    roster.redNames.emplace_back(&name);
+  }
+  std::vector<GameObject*> avatars;
+  for (int i = 0; i < 4; ++i) {
+    GameObject& a = engine.CreateObject("red" + std::to_string(i));
+    a.SetTag("Player");
+    a.AddComponent<TeamMember>().teamCode = "xkdrkr";
+    a.AddComponent<HeroModelSelector>().heroIndex = i % 3;
+    avatars.push_back(&a);
+  }
+  engine.Frame(0.02f);
+  ASSERT_EQ(roster.redMembers.size(), 4u);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_TRUE(roster.redIcons[i]->enabled());
+    EXPECT_EQ(roster.redIcons[i]->sprite, "hero" + std::to_string(i));
+    EXPECT_EQ(roster.redNames[i]->text, "red" + std::to_string(i));
+  }
+  engine.Destroy(*avatars[2]);
+  engine.Destroy(*avatars[3]);
+  engine.Frame(0.02f);
+  engine.Frame(0.02f);
+  EXPECT_EQ(roster.redMembers.size(), 2u);
+  EXPECT_TRUE(roster.redNames[2]->enabled());
+  EXPECT_EQ(roster.redNames[2]->text, "red2");
+}
+
+TEST(TeamMemberTest, ALocalPlayerWithoutATeamLeavesWhenTheLobbyCloses) {
+  MatchWorld m;
+  auto& p = m.Join();
+  p.engine->RegisterScene("Full", [](Engine&) {});
+  auto& lobby = p.engine->Find("PlayerCount")->AddComponent<PlayerCount>();
+  m.SpawnAvatar(p);
+  m.world.Pump(0.5);
+  EXPECT_EQ(p.engine->activeSceneName(), "SampleScene");
+  lobby.teamChoiceOpen = false;
+  m.world.Pump(0.1);
+  EXPECT_EQ(p.engine->activeSceneName(), "Full");
+}
+
+}  // namespace
+}  // namespace arena
