@@ -1,7 +1,8 @@
 // `arena flow`: the whole game for one player, headless, with the front end's autopilot: from a
 // fresh profile through the tutorial, name entry, the shop, a reward and a hero choice, the room
-// board and a match when those scenes are part of the build, then the training ground until "wl".
-// Prints every scene entered and why, then the keys the profile holds.
+// board and a match against the match's autopilots (a room server on an in-process network, the
+// online services on a free port), then the training ground until "wl". Prints every scene
+// entered and why, then the keys the profile holds.
 
 #include <unistd.h>
 
