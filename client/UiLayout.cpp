@@ -13,6 +13,7 @@
 #include "engine/Selectable.h"
 #include "engine/TextLabel.h"
 #include "engine/Toggle.h"
+#include "engine/VerticalLayoutGroup.h"
 
 namespace arena {
 
@@ -62,7 +63,9 @@ struct Builder {
 
   // `inScreen`: a parent has a RectTransform, so a caption or picture without one of its own
   // fills the parent's rectangle.
-  void Visit(GameObject& object, const Frame& parent, float alpha, bool inScreen) {
+  // `stackedY`: the centre height a vertical layout group above gave this element, if any.
+  void Visit(GameObject& object, const Frame& parent, float alpha, bool inScreen,
+             const float* stackedY = nullptr) {
     if (!object.activeSelf()) return;
     for (CanvasGroup* g : object.GetComponents<CanvasGroup>()) {
       if (g->enabled()) alpha *= Clamp01(g->alpha);
@@ -99,8 +102,8 @@ struct Builder {
         Vector3 natural = NaturalSize(e.kind, e, parent, measure);
         if (size.x <= 0) size.x = natural.x;
         if (size.y <= 0) size.y = natural.y;
-        frame = {parent.cx + rect->anchoredPosition.x, parent.cy + rect->anchoredPosition.y, size.x,
-                 size.y};
+        float y = stackedY != nullptr ? *stackedY : parent.cy + rect->anchoredPosition.y;
+        frame = {parent.cx + rect->anchoredPosition.x, y, size.x, size.y};
       }
       e.rect = {fit.ToWindowX(frame.cx - frame.w / 2), fit.ToWindowY(frame.cy + frame.h / 2),
                 frame.w * fit.scale, frame.h * fit.scale};
@@ -111,8 +114,19 @@ struct Builder {
       e.raycastTarget = (e.widget != nullptr || e.image != nullptr) && GroupsBlockRaycasts(object);
       out.push_back(e);
     }
+    auto* stack = object.GetComponent<VerticalLayoutGroup>();
+    float top = frame.cy + frame.h / 2 - (stack != nullptr ? stack->paddingTop : 0);
     for (GameObject* child : object.children()) {
-      Visit(*child, frame, alpha, inScreen || rect != nullptr);
+      auto* childRect = child->GetComponent<RectTransform>();
+      if (stack != nullptr && stack->enabled() && childRect != nullptr && child->activeSelf()) {
+        // A row that leaves its height to the client takes a button's.
+        float h = childRect->sizeDelta.y > 0 ? childRect->sizeDelta.y : 44;
+        float y = top - h / 2;
+        top -= h + stack->spacing;
+        Visit(*child, frame, alpha, inScreen || rect != nullptr, &y);
+      } else {
+        Visit(*child, frame, alpha, inScreen || rect != nullptr);
+      }
     }
   }
 };

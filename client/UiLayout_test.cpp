@@ -9,6 +9,7 @@
 #include "engine/Image.h"
 #include "engine/RectTransform.h"
 #include "engine/TextLabel.h"
+#include "engine/VerticalLayoutGroup.h"
 
 namespace arena {
 namespace {
@@ -114,6 +115,43 @@ TEST(UiLayoutTest, CanvasGroupsFadeAndDecideWhatAPressReaches) {
   ASSERT_NE(HitTest(elements, 560, 360), nullptr);
   EXPECT_EQ(HitTest(elements, 560, 360)->object->name(), "Back");
   EXPECT_EQ(HitTest(elements, 100, 100), nullptr);
+}
+
+TEST(UiLayoutTest, AVerticalLayoutGroupStacksRowsTopDownAndEachRowTakesItsOwnPresses) {
+  Engine engine;
+  // A list 300 high whose top edge is at canvas y 150 (window y 210).
+  GameObject& list = Ui(engine, "List", {100, 0, 0}, {400, 300, 0});
+  auto& stack = list.AddComponent<VerticalLayoutGroup>();
+  stack.paddingTop = 10;
+  stack.spacing = 5;
+  for (const char* name : {"Row1", "Row2", "Hidden", "Row3"}) {
+    // Every row is built at one place, as a template is; the group gives each its own.
+    GameObject& row = Ui(engine, name, {20, 0, 0}, {300, 40, 0}, &list);
+    row.AddComponent<Button>();
+    engine.CreateObject(std::string(name) + "Caption", &row).AddComponent<TextLabel>().text = name;
+  }
+  engine.Find("Hidden")->SetActive(false);
+  // A child without a RectTransform of its own is not a row.
+  engine.CreateObject("Note", &list).AddComponent<TextLabel>().text = "note";
+
+  auto elements = LayoutScreen(engine, 1280, 720, FixedWidth);
+  struct Case {
+    const char* row;
+    float top;
+  };
+  // Window top of each row: 210 + padding, then 45 per visible row before it.
+  const Case cases[] = {{"Row1", 220}, {"Row2", 265}, {"Row3", 310}};
+  for (const Case& c : cases) {
+    const UiElement* row = Named(elements, c.row);
+    ASSERT_NE(row, nullptr) << c.row;
+    EXPECT_NEAR(row->rect.y, c.top, 0.01f) << c.row;
+    EXPECT_NEAR(row->rect.x, 640 + 100 + 20 - 150, 0.01f) << c.row << " keeps its sideways offset";
+    EXPECT_NEAR(Named(elements, std::string(c.row) + "Caption")->rect.y, c.top, 0.01f);
+    const UiElement* hit = HitTest(elements, row->rect.centerX(), row->rect.centerY());
+    ASSERT_NE(hit, nullptr) << c.row;
+    EXPECT_EQ(hit->object->name(), c.row);
+  }
+  EXPECT_EQ(Named(elements, "Hidden"), nullptr);
 }
 
 }  // namespace

@@ -1,0 +1,7 @@
+#include "engine/VerticalLayoutGroup.h"
+
+namespace arena {
+
+VerticalLayoutGroup::~VerticalLayoutGroup() = default;
+
+}  // namespace arena
