@@ -29,7 +29,7 @@ using namespace ui;
 void ScreenFrame(Engine& e, GameObject& root) {
   root.AddComponent<CoinBalanceLabel>().label = Label(e, "Coins", "", 520, 320, &root, kYellow);
   sc& changer = e.CreateObject("SceneChanger").AddComponent<sc>();
-  OnClick(MakeButton(e, "Back", "BACK", -560, 320, &root), changer, &sc::ChangeScene,
+  OnClick(MakeButton(e, "Back", "BACK", -520, 320, &root), changer, &sc::ChangeScene,
           std::string("MainMenu"));
 }
 
@@ -41,10 +41,13 @@ ShopItem& BuildItem(Engine& e, GameObject& parent, const std::string& name,
   GameObject& offer = Panel(e, "Offer", &slot);
   Label(e, "Price", std::to_string(price), 0, 0, &offer, kYellow);
   Button& buy = MakeButton(e, "Buy", "BUY", 0, -40, &offer);
+  // Narrower than the slots' spacing, so neighbouring offers never share a press.
+  Size(buy.gameObject(), 120, 44);
   GameObject& owned = Panel(e, "Owned", &slot);
   Label(e, "Caption", "OWNED", 0, 0, &owned);
   owned.SetActive(false);
-  GameObject& badge = Panel(e, "New", &slot, 60, 40);
+  // Above the title, so neither covers the other.
+  GameObject& badge = Size(Panel(e, "New", &slot, 0, 68), 60, 24);
   badge.AddComponent<TextLabel>().text = "NEW";
 
   ShopItem& item = slot.AddComponent<ShopItem>();
@@ -152,8 +155,9 @@ GameObject& BuildControlsHud(Engine& e, const EconomyData& data) {
   // the cooldowns listen to.
   float y = -100;
   for (const SkillEntry& entry : data.skills) {
-    Button& button = MakeButton(e, entry.name, entry.name, 560, y, &root);
+    Button& button = MakeButton(e, entry.name, entry.name, 540, y, &root);
     GameObject& b = button.gameObject();
+    Size(b, 160, 44);
     Ref<GameObject> self(b);
     std::string pressed = entry.buttonNames.empty() ? entry.name : entry.buttonNames.front();
     button.onClick.AddListener([self, pressed] {

@@ -91,6 +91,7 @@ OnScreenKeyboard& BuildKeyboard(Engine& e, InputField& field, GameObject& parent
     for (char c : letters) {
       std::string key(1, c);
       Button& b = MakeButton(e, "Key" + key, key, x, y, &board);
+      Size(b.gameObject(), 54, 54);
       keys.keyCaptions.emplace_back(b.gameObject().GetComponent<TextLabel>());
       OnClick(b, keys, &OnScreenKeyboard::TypeKey, key);
       x += 60;
@@ -178,9 +179,10 @@ void BuildMainMenu(Engine& e, const EconomyData& data, const FrontendLinks& link
     SceneButton(e, changer, link.object, link.caption, link.scene, x, y, &root);
     ++shown;
   }
-  OnClick(MakeButton(e, "Reset", "RESET", 560, -320, &root), menu, &MainMnutesting::res);
+  OnClick(MakeButton(e, "Reset", "RESET", 520, -320, &root), menu, &MainMnutesting::res);
 
-  GameObject& hint = Panel(e, "ShopHint", &root, 440, -130);
+  // Beside the SHOP button (right column, first row of links), clear of it.
+  GameObject& hint = Size(Panel(e, "ShopHint", &root, 450, -130), 340, 30);
   hint.AddComponent<TextLabel>().text = "Spend your coins in the shop!";
   hint.SetActive(false);
   root.AddComponent<PurchaseHint>().hint = hint;

@@ -36,6 +36,12 @@ inline TextLabel& Label(Engine& e, const std::string& name, const std::string& t
   return label;
 }
 
+// Gives a widget its own width and height on the canvas instead of the client's default.
+inline GameObject& Size(GameObject& o, float w, float h) {
+  o.GetComponent<RectTransform>()->sizeDelta = Vector3(w, h, 0);
+  return o;
+}
+
 // A button with its caption and the click sound every button of the game makes.
 inline Button& MakeButton(Engine& e, const std::string& name, const std::string& caption, float x,
                           float y, GameObject* parent = nullptr) {

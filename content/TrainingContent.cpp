@@ -4,9 +4,11 @@
 #include "content/FrontendUi.h"
 #include "engine/Animator.h"
 #include "engine/BoxCollider.h"
+#include "engine/Camera.h"
 #include "engine/CapsuleCollider.h"
 #include "engine/Engine.h"
 #include "engine/MeshRenderer.h"
+#include "engine/ParentConstraint.h"
 #include "engine/Rigidbody.h"
 #include "frontend/sc.h"
 #include "match/DamageSource.h"
@@ -164,7 +166,7 @@ void BuildTrain(Engine& e, const TrainingData& d, const EconomyData& economy) {
   GameObject& ui = Panel(e, "Training");
   Label(e, "Title", "TRAINING", 0, 320, &ui);
   sc& changer = e.CreateObject("SceneChanger").AddComponent<sc>();
-  ui::OnClick(ui::MakeButton(e, "Return", "MAIN MENU", -560, 320, &ui), changer, &sc::ChangeScene,
+  ui::OnClick(ui::MakeButton(e, "Return", "MAIN MENU", -520, 320, &ui), changer, &sc::ChangeScene,
               std::string("MainMenu"));
   GameObject& notice = Panel(e, "SentHere", &ui, 0, 260);
   notice.AddComponent<TextLabel>().text = "No match could start: practise here meanwhile";
@@ -210,6 +212,16 @@ void BuildTrain(Engine& e, const TrainingData& d, const EconomyData& economy) {
   trainee.AddComponent<CapsuleCollider>().isTrigger = true;
   trainee.AddComponent<TrainingAvatar>().attackTemplate = kBolt;
 
+  // The view rides behind and above the trainee, as the match's camera does its avatar.
+  GameObject& camera = e.CreateObject("Main Camera");
+  camera.SetTag("MainCamera");
+  camera.AddComponent<Camera>().fieldOfView = 60;
+  ParentConstraint& follow = camera.AddComponent<ParentConstraint>();
+  int source = follow.AddSource(trainee, 1);
+  follow.SetTranslationOffset(source, {0, 6, -16});
+  follow.SetRotationOffset(source, {15, 0, 0});
+  follow.Apply();
+
   // The four bots of the loadouts, kinds A, B, A, B; the pick shows two of them.
   std::vector<Ref<BotShooter>> shooters;
   RDMAI& pick = e.CreateObject("Loadout").AddComponent<RDMAI>();
@@ -222,7 +234,7 @@ void BuildTrain(Engine& e, const TrainingData& d, const EconomyData& economy) {
   pick.iconB = d.iconB;
   for (int i = 0; i < 2; ++i) {
     pick.slotIcons.emplace_back(
-        Panel(e, "LoadoutSlot" + std::to_string(i), &ui, 480 + 80.0f * i, 240)
+        ui::Size(Panel(e, "LoadoutSlot" + std::to_string(i), &ui, 480 + 80.0f * i, 240), 64, 64)
             .AddComponent<Image>());
   }
 
