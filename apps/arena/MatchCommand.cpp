@@ -92,9 +92,11 @@ void PrintTable(const MatchSummary& m, int rooms) {
         1000.0 * m.serverCpuSeconds / rooms / m.gameSeconds,
         1000.0 * m.serverCpuSeconds / rooms / m.wallSeconds);
   }
-  if (m.errors > 0)
-    std::printf("%llu error lines in the players' logs\n",
+  if (m.errors > 0) {
+    std::printf("%llu error lines in the players' logs, the first:\n",
                 static_cast<unsigned long long>(m.errors));
+    for (const std::string& line : m.errorSamples) std::printf("  %s\n", line.c_str());
+  }
 }
 
 nlohmann::json ToJson(const MatchSummary& m, const MatchSettings& s) {
@@ -105,6 +107,7 @@ nlohmann::json ToJson(const MatchSummary& m, const MatchSettings& s) {
   j["serverCpuMsPerRoomSecond"] =
       m.gameSeconds > 0 ? 1000.0 * m.serverCpuSeconds / s.rooms / m.gameSeconds : 0.0;
   j["errors"] = m.errors;
+  j["errorSamples"] = m.errorSamples;
   for (const PlayerSummary& p : m.players) {
     j["players"].push_back({{"room", p.room},
                             {"name", p.name},
@@ -171,7 +174,8 @@ int Run(const MatchSettings& s) {
   while (!origin.empty() && origin.back() == '/') origin.pop_back();
   try {
     if (origin.empty()) {
-      local = std::make_unique<services::LocalServices>();
+      // Each player's kept-alive connection holds one of the host's threads.
+      local = std::make_unique<services::LocalServices>("", s.players * s.rooms + 8);
       o.services = local->Settings(o.services.roomBoardPublicKey);
       origin = local->host().origin();
     } else {
