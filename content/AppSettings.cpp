@@ -14,6 +14,10 @@ namespace {
 using nlohmann::json;
 
 constexpr float kMaxSendRate = 1000;
+// The room connection manager builds one row of the settings table per 16 entries, so a list
+// that serves rooms 0..R stands at least 16 (R + 1) times; "copies" says so without a file of
+// identical lines.
+constexpr int kMaxCopies = 4096;
 
 // The server address forms the room client's connectors understand.
 bool ValidAddress(const std::string& address, std::string& why) {
@@ -57,9 +61,9 @@ RoomSettings ParseAppSettings(std::string_view text, const std::string& source) 
     std::string where = source + ": server entry " + std::to_string(i);
     if (!entry.is_object()) throw AppSettingsError(where + " is not an object");
     for (const auto& [key, value] : entry.items()) {
-      if (key != "name" && key != "appKey" && key != "serverAddress") {
+      if (key != "name" && key != "appKey" && key != "serverAddress" && key != "copies") {
         throw AppSettingsError(where + ": unknown field \"" + key +
-                               "\" (name, appKey, serverAddress)");
+                               "\" (name, appKey, serverAddress, copies)");
       }
     }
     net::AppSettings s;
@@ -72,7 +76,15 @@ RoomSettings ParseAppSettings(std::string_view text, const std::string& source) 
       throw AppSettingsError(where + " (\"" + s.name + "\"): server address \"" + s.serverAddress +
                              "\": " + why);
     }
-    settings.servers.push_back(std::move(s));
+    int copies = 1;
+    if (auto c = entry.find("copies"); c != entry.end()) {
+      if (!c->is_number_integer() || c->get<long long>() < 1 || c->get<long long>() > kMaxCopies) {
+        throw AppSettingsError(where + " (\"" + s.name + "\"): \"copies\" must be a whole number " +
+                               "from 1 to " + std::to_string(kMaxCopies));
+      }
+      copies = c->get<int>();
+    }
+    settings.servers.insert(settings.servers.end(), static_cast<std::size_t>(copies), s);
   }
   if (auto rate = doc.find("sendRate"); rate != doc.end()) {
     if (!rate->is_number() || !(rate->get<double>() > 0) || rate->get<double>() > kMaxSendRate) {

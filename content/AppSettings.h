@@ -3,8 +3,12 @@
 // server address) from which the room connection manager picks by settings row and day, and the
 // room client's send rate. Read at start from a JSON file:
 //
-//   { "servers": [ { "name": "local", "appKey": "...", "serverAddress": "udp:127.0.0.1:7450" } ],
+//   { "servers": [ { "name": "local", "appKey": "...", "serverAddress": "udp:127.0.0.1:7450",
+//                    "copies": 176 } ],
 //     "sendRate": 20 }
+//
+// "copies" (default 1) stands an entry that many times in the list: the manager's table has one
+// row per 16 entries, and the room board's rooms 1..10 use rows 1..10.
 //
 // The file is content/app_settings.json unless the command line (--app-settings FILE) or the
 // environment (ARENA_APP_SETTINGS=FILE) names another.

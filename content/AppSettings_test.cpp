@@ -5,14 +5,32 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "content/ServicesContent.h"
+
 namespace arena {
 namespace {
 
-TEST(AppSettings, TheShippedFileNamesTheLocalRoomServer) {
+TEST(AppSettings, TheShippedFileNamesTheLocalRoomServerForEveryRoomOfTheBoard) {
   RoomSettings s = LoadAppSettings(AppSettingsPath());
-  ASSERT_EQ(s.servers.size(), 1u);
-  EXPECT_EQ(s.servers[0].serverAddress, "udp:127.0.0.1:7450");
+  ASSERT_FALSE(s.servers.empty());
+  for (const net::AppSettings& entry : s.servers) {
+    EXPECT_EQ(entry.serverAddress, "udp:127.0.0.1:7450");
+  }
   EXPECT_EQ(s.sendRate, 20);
+  // The board stores its room number (1..Length) as the settings row, and the table has
+  // ceil(n / 16) rows: every room of the shipped board must find its row.
+  ServicesContentSettings board = ServicesContentSettings::Load();
+  EXPECT_GT(s.servers.size(), 16u * static_cast<std::size_t>(board.roomBoardLength));
+}
+
+TEST(AppSettings, CopiesStandAnEntryThatManyTimes) {
+  RoomSettings s = ParseAppSettings(R"({"servers": [
+      {"name": "a", "serverAddress": "udp:10.0.0.5:7450", "copies": 3},
+      {"name": "b", "serverAddress": "udp:10.0.0.6:7450"}]})",
+                                    "test.json");
+  ASSERT_EQ(s.servers.size(), 4u);
+  EXPECT_EQ(s.servers[2].name, "a");
+  EXPECT_EQ(s.servers[3].name, "b");
 }
 
 TEST(AppSettings, ReadsEveryEntryAndTheSendRate) {
@@ -49,6 +67,12 @@ TEST(AppSettings, WrongFilesAreRefusedWithWhatIsWrong) {
       {R"({"servers": [{"name": "a", "serverAddress": "tcp://x"}]})", "server address \"tcp://x\""},
       {R"({"servers": [{"name": "a", "serverAddress": "loopback:"}]})", "names no in-process"},
       {R"({"servers": [{"name": "a", "addr": "udp:1.2.3.4:5"}]})", "unknown field \"addr\""},
+      {R"({"servers": [{"name": "a", "serverAddress": "udp:1.2.3.4:5", "copies": 0}]})",
+       "\"copies\" must be a whole number from 1 to 4096"},
+      {R"({"servers": [{"name": "a", "serverAddress": "udp:1.2.3.4:5", "copies": 1.5}]})",
+       "\"copies\" must be"},
+      {R"({"servers": [{"name": "a", "serverAddress": "udp:1.2.3.4:5", "copies": 5000}]})",
+       "\"copies\" must be"},
       {R"({"servers": [{"name": "a", "serverAddress": "udp:1.2.3.4:5"}], "sendRate": 0})",
        "\"sendRate\" must be"},
       {R"({"servers": [{"name": "a", "serverAddress": "udp:1.2.3.4:5"}], "sendRate": "20"})",

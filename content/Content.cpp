@@ -1,5 +1,6 @@
 #include "content/Content.h"
 
+#include "content/FrontendContent.h"
 #include "content/MatchContent.h"
 #include "content/SampleScene.h"
 #include "content/ServicesContent.h"
@@ -11,6 +12,9 @@ void RegisterContent(Engine& engine) {
   RegisterRoomContent(engine, room);
   RegisterServicesContent(engine);
   RegisterMatchContent(engine, room, DefaultMatchContent());
+  // After the room's and the match's content: the room's stand-in exit scenes give way to the front
+  // end's.
+  RegisterFrontendContent(engine);
 }
 
 }  // namespace arena

@@ -27,6 +27,8 @@
 namespace arena::net {
 namespace {
 
+using scenario::ArenaBin;
+using scenario::Child;
 using Clock = std::chrono::steady_clock;
 using scenario::ArenaBin;
 using scenario::Child;
@@ -44,7 +46,7 @@ class RawClient {
   // Takes in what came; says Hello once connected.
   void Pump() {
     if (!transport_) return;
-    transport_->Step(0);
+    transport_->Step(std::chrono::duration<double>(Clock::now() - start_).count());
     TransportEvent e;
     while (transport_->Poll(e)) {
       if (e.kind == TransportEvent::Kind::Connected) {
@@ -67,6 +69,7 @@ class RawClient {
   std::vector<Error> errors;
 
  private:
+  Clock::time_point start_ = Clock::now();  // the link's clock starts with the client
   void Read(const Packet& bytes) {
     PacketReader reader(bytes, Sender::Server);
     MessageType type{};

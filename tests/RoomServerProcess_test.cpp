@@ -123,8 +123,9 @@ class RoomServerProcess : public ::testing::Test {
       return got;
     }
     bool closed = false;
+    const auto start = Clock::now();
     EXPECT_TRUE(PumpUntil([&] {
-      raw->Step(0);
+      raw->Step(std::chrono::duration<double>(Clock::now() - start).count());
       TransportEvent e;
       while (raw->Poll(e)) {
         if (e.kind == TransportEvent::Kind::Connected) {

@@ -20,5 +20,7 @@ void AddAppSettingsCommand(CLI::App& app);
 void AddServicesCommand(CLI::App& app);
 // `arena match`: whole matches of autopilot players in one process; the main job.
 void AddMatchCommand(CLI::App& app);
+// `arena flow`: one player through the whole game with an autopilot, from a fresh profile.
+void AddFlowCommand(CLI::App& app);
 
 }  // namespace arena

@@ -320,7 +320,12 @@ class Worker {
       if (started) {
         for (SimClient& c : clients_) {
           if (!c.ready()) continue;
-          if (now >= c.nextTick()) c.Tick(now, period, totals);
+          if (now >= c.nextTick()) {
+            // Stepped to the tick's time first, as a player's frame is: the link's clock is the
+            // time it was last stepped to, and the tick's frames carry it.
+            c.Receive(now, settings_, totals);
+            if (c.ready()) c.Tick(now, period, totals);
+          }
           nextDue = std::min(nextDue, c.nextTick());
         }
       }

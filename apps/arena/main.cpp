@@ -12,6 +12,7 @@ int main(int argc, char** argv) {
   arena::AddAppSettingsCommand(app);
   arena::AddServicesCommand(app);
   arena::AddMatchCommand(app);
+  arena::AddFlowCommand(app);
   CLI11_PARSE(app, argc, argv);
   if (app.get_subcommands().empty()) {
     std::cout << app.help();

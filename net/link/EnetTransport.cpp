@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
-#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <ctime>
@@ -104,27 +103,62 @@ std::string Truncated(std::span<const std::uint8_t> bytes) {
   return std::string(reinterpret_cast<const char*>(bytes.data()), n);
 }
 
-// The transport's own clock for the link's timers, whatever clock the caller steps it by.
-double LinkClock() {
-  static const auto start = std::chrono::steady_clock::now();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
+}  // namespace
 
-// Hands a batch of frames to ENet for the next flush. A frame larger than one datagram (a single
-// large unreliable packet) goes as unreliable fragments.
-void SendFrames(ENetPeer* peer, const FrameBatch& frames, bool final) {
-  for (std::size_t i = 0; i < frames.size(); ++i) {
-    std::span<const std::uint8_t> f = frames[i];
-    enet_uint32 flags = final                       ? ENET_PACKET_FLAG_RELIABLE
-                        : f.size() + 64 > peer->mtu ? ENET_PACKET_FLAG_UNRELIABLE_FRAGMENT
-                                                    : ENET_PACKET_FLAG_UNSEQUENCED;
+// ENet's unsequenced channel as the frame link's carrier: each frame is handed to ENet for its
+// next flush. A frame larger than one datagram (a single large unreliable packet) goes as
+// unreliable fragments; a last frame goes ENet-reliable, since nothing would send it again.
+class EnetCarrier final : public DatagramCarrier {
+ public:
+  explicit EnetCarrier(ENetPeer* peer) : peer_(peer) {}
+  void SendDatagram(double, std::span<const std::uint8_t> f, bool last) override {
+    enet_uint32 flags = last                         ? ENET_PACKET_FLAG_RELIABLE
+                        : f.size() + 64 > peer_->mtu ? ENET_PACKET_FLAG_UNRELIABLE_FRAGMENT
+                                                     : ENET_PACKET_FLAG_UNSEQUENCED;
     ENetPacket* p = enet_packet_create(f.data(), f.size(), flags);
-    if (p == nullptr) continue;
-    if (enet_peer_send(peer, final ? kFinalFrameChannel : kFrameChannel, p) < 0) {
+    if (p == nullptr) return;
+    if (enet_peer_send(peer_, last ? kFinalFrameChannel : kFrameChannel, p) < 0) {
       enet_packet_destroy(p);
     }
   }
-}
+
+ private:
+  ENetPeer* peer_;
+};
+
+// ENet pings a peer it has not heard from for a ping interval, and counts as hearing only the
+// acknowledgements of its own reliable commands; frames are never ENet-acknowledged. So while
+// frames come, the peer's ping interval is set longer than any gap between them, and a busy link
+// carries no pings; once none has come for the interval asked for, it is set back, and ENet
+// pings at once (its last acknowledgement is old by then) and times the peer out as it would.
+class FrameLiveness {
+ public:
+  // An hour: a link that never pauses that long for a frame costs at most a ping an hour.
+  static constexpr enet_uint32 kBusyPingMs = 3600 * 1000;
+
+  // A frame came at `now`. True when this turned pings off (the link was quiet before).
+  bool Heard(ENetPeer* peer, double now) {
+    lastHeard_ = now;
+    if (busy_) return false;
+    busy_ = true;
+    enet_peer_ping_interval(peer, kBusyPingMs);
+    return true;
+  }
+  // Pings back on once no frame has come for `pingSeconds`. True while pings stay off.
+  bool Check(ENetPeer* peer, double now, double pingSeconds) {
+    if (!busy_) return false;
+    if (now - lastHeard_ < pingSeconds) return true;
+    busy_ = false;
+    enet_peer_ping_interval(peer, Milliseconds(pingSeconds));
+    return false;
+  }
+
+ private:
+  bool busy_ = false;
+  double lastHeard_ = 0;
+};
+
+namespace {
 
 FrameLinkOptions LinkOptions(std::size_t maxIncomingPacketBytes, bool joinPackets = false) {
   FrameLinkOptions o;
@@ -213,24 +247,16 @@ void ServiceAll(ENetHost* host, Handle&& handle, AfterRound&& afterRound) {
   }
 }
 
-// ENet pings a peer it has not heard from for a ping interval, and counts as hearing only the
-// acknowledgements of its own reliable commands. Frames are never ENet-acknowledged, so without
-// this a busy link would also carry pings and their acknowledgements several times a second;
-// with it, pings (and ENet's timeout) start only once frames stop coming.
-void NoteSignOfLife(ENetHost* host, ENetPeer* peer) {
-  peer->lastReceiveTime = host->serviceTime;
-}
-
 // A received packet is a frame for the link, or the closing note when it came on that channel.
-FrameLink::Received TakePacket(const ENetEvent& event, ConnectionId connection, FrameLink& link,
-                               std::deque<TransportEvent>& events, std::string& note,
-                               std::string& error) {
+FrameLink::Received TakePacket(double now, const ENetEvent& event, ConnectionId connection,
+                               FrameLink& link, std::deque<TransportEvent>& events,
+                               std::string& note, std::string& error) {
   std::span<const std::uint8_t> bytes(event.packet->data, event.packet->dataLength);
   if (event.channelID == kNoteChannel) {
     note = Truncated(bytes);
     return FrameLink::Received::Ok;
   }
-  return link.Receive(LinkClock(), bytes, connection, events, error);
+  return link.Receive(now, bytes, connection, events, error);
 }
 
 bool PopEvent(std::deque<TransportEvent>& events, TransportEvent& event) {
@@ -318,6 +344,9 @@ struct EnetServerTransport::Slot {
   std::size_t oversize = 0;     // announced size of a refused packet
   std::string note;             // the closing note the client sent
   FrameLink link;
+  EnetCarrier carrier{nullptr};
+  FrameLiveness liveness;
+  bool busy = false;           // in busy_: frames come, so ENet's pings are off
   double heldSince = 0;        // when the oldest unsent packet was queued (pacing)
   double handshakeSince = -1;  // link clock when a handshake was first seen in the slot; -1: none
   bool pending = false;        // in pending_: the link has something queued, in flight or owed
@@ -359,6 +388,7 @@ std::unique_ptr<EnetServerTransport> EnetServerTransport::Listen(const EnetServe
     auto slot = std::make_unique<Slot>();
     slot->owner = t.get();
     slot->peer = &host->peers[i];
+    slot->carrier = EnetCarrier(slot->peer);
     host->peers[i].data = slot.get();
     t->slots_.push_back(std::move(slot));
   }
@@ -442,7 +472,7 @@ void EnetServerTransport::CloseSlot(Slot& slot, std::uint32_t code, std::string_
   if (slot.connection == 0) return;
   if (notice) {
     if (refusals_) {
-      refusals_->SetNow(LinkClock());
+      refusals_->SetNow(now_);
       refusals_->Error(AddressKey(slot.peer->address), [&] {
         return "connection " + std::to_string(slot.connection) + " dropped: " + reason;
       });
@@ -459,9 +489,7 @@ void EnetServerTransport::CloseSlot(Slot& slot, std::uint32_t code, std::string_
   if (!note.empty()) {
     // What the client has not acknowledged goes once more, this time ENet-reliable, ahead of
     // the goodbye: nothing would send it again after the close.
-    frames_.clear();
-    slot.link.BuildFinal(LinkClock(), frames_);
-    SendFrames(slot.peer, frames_, true);
+    SendFinalFrames(slot.link, slot.carrier, now_, frames_);
     SendNote(slot.peer, note);
     enet_peer_disconnect_later(slot.peer, code);
   } else {
@@ -488,7 +516,7 @@ void EnetServerTransport::Handle(const ENetEvent& event) {
     case ENET_EVENT_TYPE_CONNECT: {
       if (event.data != kConnectTag) {
         if (refusals_) {
-          refusals_->SetNow(LinkClock());
+          refusals_->SetNow(now_);
           refusals_->Info(AddressKey(event.peer->address),
                           [] { return "turned away a connect from a non-room client"; });
         }
@@ -503,6 +531,9 @@ void EnetServerTransport::Handle(const ENetEvent& event) {
       slot.oversize = 0;
       slot.link = FrameLink(LinkOptions(options_.maxIncomingPacketBytes, options_.joinPackets));
       event.peer->data = &slot;
+      // The peer's ping interval starts afresh here, so what the slot's last connection heard
+      // counts for nothing (it may still be on busy_; the next sweep takes it off).
+      slot.liveness = FrameLiveness();
       ConfigurePeer(event.peer, options_.timeoutSeconds, options_.pingIntervalSeconds);
       DisableThrottle(event.peer);
       ++open_;
@@ -520,7 +551,12 @@ void EnetServerTransport::Handle(const ENetEvent& event) {
           heard_.push_back(&slot);
         }
         std::string error;
-        switch (TakePacket(event, slot.connection, slot.link, events_, slot.note, error)) {
+        if (event.channelID != kNoteChannel && slot.liveness.Heard(event.peer, now_) &&
+            !slot.busy) {
+          slot.busy = true;
+          busy_.push_back(&slot);
+        }
+        switch (TakePacket(now_, event, slot.connection, slot.link, events_, slot.note, error)) {
           case FrameLink::Received::Ok:
             Track(slot);
             break;
@@ -532,7 +568,6 @@ void EnetServerTransport::Handle(const ENetEvent& event) {
             break;
         }
       }
-      NoteSignOfLife(host_, event.peer);
       enet_packet_destroy(event.packet);
       return;
     }
@@ -567,23 +602,31 @@ void EnetServerTransport::Handle(const ENetEvent& event) {
 
 void EnetServerTransport::Step(double now) {
   now_ = now;
+  // Before servicing, so a peer whose frames stopped is pinged in this very service.
+  if (now_ - lastLivenessSweep_ >= kSweepSeconds) {
+    lastLivenessSweep_ = now_;
+    std::erase_if(busy_, [&](Slot* slot) {
+      if (slot->liveness.Check(slot->peer, now_, options_.pingIntervalSeconds)) return false;
+      slot->busy = false;
+      return true;
+    });
+  }
   ServiceAll(
       host_, [this](const ENetEvent& e) { Handle(e); }, [this] { DropViolators(); });
   unsent_ = false;  // servicing sent everything queued before it
   DropViolators();
-  const double clock = LinkClock();
   if (refusals_) {
-    refusals_->SetNow(clock);
+    refusals_->SetNow(now_);
     refusals_->Sweep();
   }
-  if (clock - lastHandshakeSweep_ >= kHandshakeSweepSeconds) {
-    lastHandshakeSweep_ = clock;
+  if (now_ - lastHandshakeSweep_ >= kHandshakeSweepSeconds) {
+    lastHandshakeSweep_ = now_;
     ExpireHandshakes();
   }
 }
 
 void EnetServerTransport::ExpireHandshakes() {
-  const double clock = LinkClock();
+  const double clock = now_;
   for (auto& s : slots_) {
     Slot& slot = *s;
     const ENetPeerState state = slot.peer->state;
@@ -678,11 +721,7 @@ void EnetServerTransport::Disconnect(ConnectionId connection, std::string_view r
 }
 
 void EnetServerTransport::Emit(Slot& slot, double clock) {
-  frames_.clear();
-  slot.link.Build(clock, frames_);
-  if (frames_.empty()) return;
-  SendFrames(slot.peer, frames_, false);
-  unsent_ = true;
+  if (SendFrames(slot.link, slot.carrier, clock, frames_)) unsent_ = true;
 }
 
 void EnetServerTransport::Flush() {
@@ -692,7 +731,7 @@ void EnetServerTransport::Flush() {
   // heard from are visited every time; the pace and the link timers, which run in tens of
   // milliseconds, are checked on a sweep over every busy slot now and then.
   // Without pacing, what Send queued goes at once.
-  const double clock = LinkClock();
+  const double clock = now_;
   const bool paced = options_.paceSeconds > 0;
   for (Slot* slot : fresh_) {
     slot->fresh = false;
@@ -740,7 +779,11 @@ EnetTraffic EnetServerTransport::traffic() const {
 
 EnetClientTransport::EnetClientTransport(const UdpAddress& address,
                                          const EnetClientOptions& options)
-    : address_(address), options_(options), link_(LinkOptions(kLargestServerPacket)) {}
+    : address_(address),
+      options_(options),
+      link_(LinkOptions(kLargestServerPacket)),
+      carrier_(std::make_unique<EnetCarrier>(nullptr)),
+      liveness_(std::make_unique<FrameLiveness>()) {}
 
 std::unique_ptr<EnetClientTransport> EnetClientTransport::Connect(const UdpAddress& address,
                                                                   const EnetClientOptions& options,
@@ -765,6 +808,7 @@ std::unique_ptr<EnetClientTransport> EnetClientTransport::Connect(const UdpAddre
   std::unique_ptr<EnetClientTransport> t(new EnetClientTransport(address, options));
   t->host_ = host;
   t->peer_ = peer;
+  t->carrier_ = std::make_unique<EnetCarrier>(peer);
   enet_host_flush(host);
   return t;
 }
@@ -793,8 +837,12 @@ void EnetClientTransport::Handle(const ENetEvent& event) {
     }
     case ENET_EVENT_TYPE_RECEIVE: {
       std::string error;
-      if (state_ == State::Connected && TakePacket(event, kConnection, link_, events_, closingNote_,
-                                                   error) != FrameLink::Received::Ok) {
+      if (state_ == State::Connected && event.channelID != kNoteChannel) {
+        liveness_->Heard(event.peer, now_);
+      }
+      if (state_ == State::Connected &&
+          TakePacket(now_, event, kConnection, link_, events_, closingNote_, error) !=
+              FrameLink::Received::Ok) {
         // A server that breaks the framing cannot be followed any further.
         TransportEvent e;
         e.kind = TransportEvent::Kind::Disconnected;
@@ -804,7 +852,6 @@ void EnetClientTransport::Handle(const ENetEvent& event) {
         enet_peer_disconnect(peer_, kCodeBadFrame);
         state_ = State::Closed;
       }
-      NoteSignOfLife(host_, event.peer);
       enet_packet_destroy(event.packet);
       return;
     }
@@ -838,13 +885,15 @@ void EnetClientTransport::Handle(const ENetEvent& event) {
   }
 }
 
-void EnetClientTransport::Step(double) {
+void EnetClientTransport::Step(double now) {
   if (state_ == State::Abandoned) return;
+  now_ = std::max(now_, now);
+  liveness_->Check(peer_, now_, options_.pingIntervalSeconds);
   ServiceAll(
       host_, [this](const ENetEvent& e) { Handle(e); }, [] {});
   // What Send queued goes out on the next Step or Flush, and overdue segments and owed
   // acknowledgements go even when the caller sends nothing.
-  if (state_ == State::Connected && (link_.hasUnsent() || link_.Due(LinkClock()))) Flush();
+  if (state_ == State::Connected && (link_.hasUnsent() || link_.Due(now_))) Flush();
 }
 
 bool EnetClientTransport::Poll(TransportEvent& event) {
@@ -863,9 +912,7 @@ bool EnetClientTransport::Send(ConnectionId connection, Channel channel,
 }
 
 void EnetClientTransport::SendFinalFrames() {
-  frames_.clear();
-  link_.BuildFinal(LinkClock(), frames_);
-  SendFrames(peer_, frames_, true);
+  net::SendFinalFrames(link_, *carrier_, now_, frames_);
 }
 
 void EnetClientTransport::Disconnect(ConnectionId connection, std::string_view reason) {
@@ -890,9 +937,7 @@ void EnetClientTransport::Abandon() {
 void EnetClientTransport::Flush() {
   if (state_ == State::Abandoned) return;
   if (state_ == State::Connected) {
-    frames_.clear();
-    link_.Build(LinkClock(), frames_);
-    SendFrames(peer_, frames_, false);
+    SendFrames(link_, *carrier_, now_, frames_);
   }
   enet_host_flush(host_);
 }

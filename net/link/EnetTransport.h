@@ -10,8 +10,13 @@
 // (the reason text one side sends just before it disconnects, so the other side can report it).
 // Transforms and deltas share frames, but a lost delta never holds transforms back.
 //
-// The link's timers (retransmission, acknowledgement delay, round trips) run on the transport's
-// own clock, like ENet's; the `now` given to Step is the caller's and only paces the server.
+// The frames are carried by a DatagramCarrier over ENet's unsequenced channel, the same seam the
+// loopback's simulator fills, so both run the same link. The link's timers (retransmission,
+// acknowledgement delay, round trips), pacing, the handshake timeout and the check that frames
+// still come all run on the `now` given to Step (Flush uses the last Step's). What stays on the
+// wall clock is ENet's own service clock, which its API does not let a caller set per host: its
+// handshake, pings, timeouts and the resending of its reliable channels (the last frames and the
+// closing note). So a caller must step with a clock that moves at the wall clock's pace.
 // Neither Step nor Flush blocks; only the program's outer loop waits, in Wait.
 
 #include <cstddef>
@@ -24,6 +29,7 @@
 #include <string_view>
 #include <vector>
 
+#include "net/link/DatagramCarrier.h"
 #include "net/link/FrameLink.h"
 #include "net/link/RefusalLog.h"
 #include "net/link/Transport.h"
@@ -39,6 +45,9 @@ class Log;
 }
 
 namespace arena::net {
+
+class EnetCarrier;
+class FrameLiveness;
 
 // A room server's address as application settings name it: "udp:<host>:<port>".
 struct UdpAddress {
@@ -165,9 +174,11 @@ class EnetServerTransport final : public Transport {
   std::vector<Slot*> pending_;  // slots holding packets
   std::vector<Slot*> heard_;    // slots heard from since the last Flush
   std::vector<Slot*> fresh_;    // without pacing: slots sent to since the last Flush
+  std::vector<Slot*> busy_;     // slots whose frames come, so ENet's pings are off
   FrameBatch frames_;           // reused by every Build
   double lastSweep_ = -1;       // link clock of the last sweep over pending_
   double lastHandshakeSweep_ = 0;
+  double lastLivenessSweep_ = -1;
   // Lines about connections dropped or turned away, a few per address; empty without a log.
   std::optional<RefusalLog> refusals_;
   bool unsent_ = false;  // ENet holds commands a Flush would send
@@ -227,7 +238,10 @@ class EnetClientTransport final : public Transport {
   std::string closingNote_;
   std::deque<TransportEvent> events_;
   FrameLink link_;
+  std::unique_ptr<EnetCarrier> carrier_;
+  std::unique_ptr<FrameLiveness> liveness_;
   FrameBatch frames_;
+  double now_ = 0;  // the latest Step's
   mutable EnetTraffic traffic_;
 };
 

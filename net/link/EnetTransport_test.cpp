@@ -6,6 +6,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -82,12 +83,12 @@ class EnetLink : public ::testing::Test {
     TransportEvent e;
     for (std::size_t i = 0; i < clients_.size(); ++i) {
       if (!clients_[i]) continue;
-      clients_[i]->Step(0);
+      clients_[i]->Step(Elapsed());
       while (clients_[i]->Poll(e)) clientEvents_[i].events.push_back(std::move(e));
       clients_[i]->Flush();
     }
     if (server_) {
-      server_->Step(serverNow_);
+      server_->Step(serverNow_ ? *serverNow_ : Elapsed());
       while (server_->Poll(e)) {
         if (e.kind == TransportEvent::Kind::Connected) connections_.push_back(e.connection);
         if (answer_) answer_(e);
@@ -130,7 +131,12 @@ class EnetLink : public ::testing::Test {
   std::vector<Received> clientEvents_;
   Received serverEvents_;
   std::vector<ConnectionId> connections_;
-  double serverNow_ = 0;  // the time the server is stepped to; pacing reads it
+  // The ends are stepped with the seconds since the test began, as a program's outer loop reads
+  // its clock; a test that sets serverNow_ holds the server's clock there instead (pacing and the
+  // link's timers read it; ENet's own clock goes on).
+  double Elapsed() const { return std::chrono::duration<double>(Clock::now() - start_).count(); }
+  Clock::time_point start_ = Clock::now();
+  std::optional<double> serverNow_;
   // Called for each server event before the server's Flush, as a room server answers.
   std::function<void(const TransportEvent&)> answer_;
 };
@@ -284,7 +290,14 @@ TEST_F(EnetLink, VanishedClientTimesOutAndClosedServerIsSeenAtOnce) {
   Connect({.timeoutSeconds = 0.5});
   ASSERT_TRUE(ConnectAll());
 
-  // A client that vanishes without a word times out on the server.
+  // A client that vanishes without a word times out on the server, also after frames came from
+  // it (which hold ENet's pings off while they come).
+  ASSERT_TRUE(clients_[0]->Send(EnetClientTransport::kConnection, Channel::Reliable, Bytes("hi")));
+  ASSERT_TRUE(server_->Send(connections_[0], Channel::Reliable, Bytes("hello")));
+  ASSERT_TRUE(PumpUntil([&] {
+    return serverEvents_.Payloads(Channel::Reliable).size() == 1 &&
+           clientEvents_[0].Payloads(Channel::Reliable).size() == 1;
+  }));
   clients_[0]->Abandon();
   ASSERT_TRUE(PumpUntil([&] { return serverEvents_.Has(TransportEvent::Kind::Disconnected); }));
   EXPECT_EQ(serverEvents_.Last(TransportEvent::Kind::Disconnected)->connection, connections_[0]);
@@ -429,43 +442,54 @@ TEST_F(EnetLink, StalledClientIsHeldToTheSendBudget) {
 }
 
 // The main cost of a server is datagrams: a client that ticks and is answered each time costs
-// one datagram a tick each way, acknowledgements included, and no pings while frames flow.
+// one datagram a tick each way, acknowledgements included, and no pings while frames flow. With
+// one peer slot, the second client ticks on the slot the first one used, which must keep nothing
+// of it (pings held off for the first client's frames, say).
 TEST_F(EnetLink, TickingClientCostsOneDatagramATickEachWay) {
-  EnetServerTransport& server = Listen({.pingIntervalSeconds = 0.02, .paceSeconds = 0.5});
-  EnetClientTransport& client = Connect({.pingIntervalSeconds = 0.02});
-  ASSERT_TRUE(ConnectAll());
-  ConnectionId id = connections_[0];
-  Pump();
-  const EnetTraffic clientBefore = client.traffic();
-  const EnetTraffic serverBefore = server.traffic();
-  constexpr int kTicks = 60;
-  // Answered at once with everything held for the client, as a room server does.
-  int answered = 0;
-  answer_ = [&](const TransportEvent& e) {
-    if (e.kind != TransportEvent::Kind::Received || e.channel != Channel::Reliable) return;
-    server.Send(id, Channel::Reliable, Bytes("echo" + std::to_string(answered++)));
-    server.Send(id, Channel::Unreliable, Bytes("poses"));
-  };
-  for (int tick = 0; tick < kTicks; ++tick) {
-    ASSERT_TRUE(client.Send(EnetClientTransport::kConnection, Channel::Reliable,
-                            Bytes("delta" + std::to_string(tick))));
-    ASSERT_TRUE(client.Send(EnetClientTransport::kConnection, Channel::Unreliable, Bytes("pose")));
-    client.Flush();
-    ASSERT_TRUE(PumpUntil([&] {
-      return clientEvents_[0].Payloads(Channel::Reliable).size() ==
-             static_cast<std::size_t>(tick + 1);
-    }));
-    server.Wait(0.005);  // a while between ticks: with the short ping interval, pings would show
+  EnetServerTransport& server =
+      Listen({.maxConnections = 1, .pingIntervalSeconds = 0.02, .paceSeconds = 0.5});
+  for (std::size_t turn = 0; turn < 2; ++turn) {
+    SCOPED_TRACE(turn == 0 ? "a fresh slot" : "a slot used before");
+    EnetClientTransport& client = Connect({.pingIntervalSeconds = 0.02});
+    ASSERT_TRUE(PumpUntil([&] { return client.connected() && connections_.size() == turn + 1; }));
+    ConnectionId id = connections_[turn];
+    Received& got = clientEvents_[turn];
+    Pump();
+    const EnetTraffic clientBefore = client.traffic();
+    const EnetTraffic serverBefore = server.traffic();
+    constexpr int kTicks = 60;
+    // Answered at once with everything held for the client, as a room server does.
+    int answered = 0;
+    answer_ = [&](const TransportEvent& e) {
+      if (e.kind != TransportEvent::Kind::Received || e.channel != Channel::Reliable) return;
+      server.Send(id, Channel::Reliable, Bytes("echo" + std::to_string(answered++)));
+      server.Send(id, Channel::Unreliable, Bytes("poses"));
+    };
+    for (int tick = 0; tick < kTicks; ++tick) {
+      ASSERT_TRUE(client.Send(EnetClientTransport::kConnection, Channel::Reliable,
+                              Bytes("delta" + std::to_string(tick))));
+      ASSERT_TRUE(
+          client.Send(EnetClientTransport::kConnection, Channel::Unreliable, Bytes("pose")));
+      client.Flush();
+      ASSERT_TRUE(PumpUntil([&] {
+        return got.Payloads(Channel::Reliable).size() == static_cast<std::size_t>(tick + 1);
+      }));
+      server.Wait(0.005);  // a while between ticks: with the short ping interval, pings would show
+    }
+    const std::uint64_t up = client.traffic().datagramsSent - clientBefore.datagramsSent;
+    const std::uint64_t down = server.traffic().datagramsSent - serverBefore.datagramsSent;
+    // A stall of the machine may let one acknowledgement go alone now and then; two datagrams a
+    // tick (acknowledgements of their own) or pings would be far over this.
+    EXPECT_GE(up, static_cast<std::uint64_t>(kTicks));
+    EXPECT_LE(up, static_cast<std::uint64_t>(kTicks + 3));
+    EXPECT_GE(down, static_cast<std::uint64_t>(kTicks));
+    EXPECT_LE(down, static_cast<std::uint64_t>(kTicks + 3));
+    EXPECT_EQ(client.link().retransmissions(), 0u);
+
+    answer_ = nullptr;
+    clients_[turn].reset();
+    ASSERT_TRUE(PumpUntil([&] { return server.peersInUse() == 0; }));
   }
-  const std::uint64_t up = client.traffic().datagramsSent - clientBefore.datagramsSent;
-  const std::uint64_t down = server.traffic().datagramsSent - serverBefore.datagramsSent;
-  // A stall of the machine may let one acknowledgement go alone now and then; two datagrams a
-  // tick (acknowledgements of their own) or pings would be far over this.
-  EXPECT_GE(up, static_cast<std::uint64_t>(kTicks));
-  EXPECT_LE(up, static_cast<std::uint64_t>(kTicks + 3));
-  EXPECT_GE(down, static_cast<std::uint64_t>(kTicks));
-  EXPECT_LE(down, static_cast<std::uint64_t>(kTicks + 3));
-  EXPECT_EQ(client.link().retransmissions(), 0u);
 }
 
 TEST_F(EnetLink, MalformedFrameDropsOnlyItsSender) {

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <random>
 #include <string>
 #include <vector>
+
+#include "net/link/DatagramCarrier.h"
+#include "net/link/NetworkSimulator.h"
 
 namespace arena::net {
 namespace {
@@ -22,52 +24,42 @@ Packet Numbered(std::uint32_t n, std::size_t size) {
   return p;
 }
 
-// Two links joined by a simulated network: every frame is delayed, and may be lost, doubled or
-// overtaken by later ones.
+// Two links joined by the network simulator, as the loopback joins a client and a server: every
+// frame is delayed, and may be lost, doubled or overtaken by later ones.
 struct Wire {
-  struct InFlight {
-    double at;
-    int to;
-    Packet bytes;
-  };
+  NetworkSimulator network{7};
+  const NetworkSimulator::Endpoint at[2] = {network.AddEndpoint(), network.AddEndpoint()};
+  SimulatedCarrier carriers[2] = {{network, at[0], at[1]}, {network, at[1], at[0]}};
   FrameLink ends[2];
   std::deque<TransportEvent> received[2];
-  std::vector<InFlight> flying;
-  std::mt19937 random{7};
-  double delay = 0.02, jitter = 0, loss = 0, duplicate = 0;
-  int framesSent[2] = {0, 0};
+  FrameBatch scratch;
   double now = 0;
 
-  void Ship(int from, FrameBatch& batch) {
-    std::uniform_real_distribution<double> u(0, 1);
-    for (std::size_t i = 0; i < batch.size(); ++i) {
-      ++framesSent[from];
-      int copies = u(random) < loss ? 0 : (u(random) < duplicate ? 2 : 1);
-      for (int c = 0; c < copies; ++c) {
-        Packet bytes(batch[i].begin(), batch[i].end());
-        flying.push_back({now + delay + jitter * u(random), 1 - from, std::move(bytes)});
-      }
-    }
+  // The same conditions for both ends' frames.
+  void Set(double delay, double jitter = 0, double loss = 0, double duplicate = 0) {
+    LinkConditions c;
+    c.latency = delay;
+    c.jitter = jitter;
+    c.loss = loss;
+    c.duplication = duplicate;
+    for (NetworkSimulator::Endpoint e : at) network.SetConditions(e, c);
   }
+  Wire() { Set(0.02); }
+  std::uint64_t framesSent(int from) const { return network.datagramsSentBy(at[from]); }
   void Build(int from, bool forceAck = false) {
-    FrameBatch batch;
-    ends[from].Build(now, batch, forceAck);
-    Ship(from, batch);
+    SendFrames(ends[from], carriers[from], now, scratch, forceAck);
   }
   // Moves time on to `until` in steps, delivering what is due and letting both ends send what
   // their timers say.
   void Run(double until, double step = 0.005) {
     while (now < until) {
       now += step;
-      std::stable_sort(flying.begin(), flying.end(),
-                       [](const InFlight& a, const InFlight& b) { return a.at < b.at; });
-      while (!flying.empty() && flying.front().at <= now) {
-        InFlight f = std::move(flying.front());
-        flying.erase(flying.begin());
-        std::string error;
-        ASSERT_EQ(ends[f.to].Receive(now, f.bytes, 9, received[f.to], error),
-                  FrameLink::Received::Ok)
-            << error;
+      for (int to = 0; to < 2; ++to) {
+        for (NetworkSimulator::Datagram& d : network.TakeDue(at[1 - to], at[to], now)) {
+          std::string error;
+          ASSERT_EQ(ends[to].Receive(now, d.bytes, 9, received[to], error), FrameLink::Received::Ok)
+              << error;
+        }
       }
       for (int i = 0; i < 2; ++i) {
         if (ends[i].Due(now)) Build(i);
@@ -83,9 +75,7 @@ TEST(FrameLink, ReliablePacketsArriveOnceInOrderThroughLossDuplicationAndReorder
   for (Case c : {Case{0, 0, 0}, Case{0.25, 0.1, 0.03}, Case{0.5, 0.2, 0.05}}) {
     SCOPED_TRACE("loss " + std::to_string(c.loss));
     Wire w;
-    w.loss = c.loss;
-    w.duplicate = c.duplicate;
-    w.jitter = c.jitter;
+    w.Set(0.02, c.jitter, c.loss, c.duplicate);
     std::vector<Packet> sent;
     for (std::uint32_t n = 0; n < 60; ++n) {
       // Mostly small, now and then several segments long, and one empty.
@@ -122,7 +112,7 @@ TEST(FrameLink, ReliablePacketsArriveOnceInOrderThroughLossDuplicationAndReorder
 // each tick costs exactly one frame in each direction.
 TEST(FrameLink, AcknowledgementsRideOnTheAnswerAndTheNextTick) {
   Wire w;
-  w.delay = 0.001;
+  w.Set(0.001);
   for (int tick = 0; tick < 100; ++tick) {
     w.ends[0].SendReliable(Numbered(static_cast<std::uint32_t>(tick), 12));
     w.ends[0].SendUnreliable(Numbered(7, 40));
@@ -132,8 +122,8 @@ TEST(FrameLink, AcknowledgementsRideOnTheAnswerAndTheNextTick) {
     w.Build(1);
     w.Run(w.now + 0.048, 0.001);
   }
-  EXPECT_EQ(w.framesSent[0], 100);
-  EXPECT_EQ(w.framesSent[1], 100);
+  EXPECT_EQ(w.framesSent(0), 100u);
+  EXPECT_EQ(w.framesSent(1), 100u);
   EXPECT_EQ(w.ends[0].retransmissions() + w.ends[1].retransmissions(), 0u);
   // Only the last tick's acknowledgements are still to ride on something.
   EXPECT_LE(w.ends[0].queuedBytes(), 20u);
@@ -146,7 +136,7 @@ TEST(FrameLink, AcknowledgementsRideOnTheAnswerAndTheNextTick) {
 
 TEST(FrameLink, RoundTripIsMeasuredWithoutTheTimeAnAcknowledgementWasHeld) {
   Wire w;
-  w.delay = 0.03;
+  w.Set(0.03);
   for (int tick = 0; tick < 40; ++tick) {
     w.ends[0].SendReliable(Numbered(1, 10));
     w.Build(0);

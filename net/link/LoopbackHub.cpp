@@ -38,19 +38,19 @@ std::unique_ptr<LoopbackTransport> LoopbackHub::ConnectClient(double now, Connec
   }
   connection = state_->nextLink++;
   loopback::Link& link = state_->links[connection];
-  link.clientConditions = state_->defaultClientConditions;
+  link.client = state_->network.AddEndpoint(state_->defaultClientConditions);
   link.clientAddress = std::move(clientAddress);
-  state_->Send(link.toServer, link.clientConditions, now, loopback::PacketKind::Open,
-               Channel::Reliable, {});
+  state_->network.SendInOrder(link.client, state_->server, now, {},
+                              static_cast<std::uint8_t>(loopback::PacketKind::Open));
   return std::make_unique<LoopbackTransport>(state_, LoopbackTransport::Role::Client, connection,
                                              now);
 }
 
 std::uint64_t LoopbackHub::packetsSent() const {
-  return state_->packetsSent;
+  return state_->network.datagramsSent();
 }
 std::uint64_t LoopbackHub::packetsLost() const {
-  return state_->packetsLost;
+  return state_->network.datagramsLost();
 }
 
 }  // namespace arena::net

@@ -1,63 +1,38 @@
 #pragma once
-// What loopback endpoints share: the links between them and the packets in flight on each, with
-// the time each one arrives. Internal to LoopbackHub and LoopbackTransport.
+// What loopback endpoints share: the simulated network their datagrams cross (the server is one
+// endpoint on it, each client another) and the links between them. Internal to LoopbackHub and
+// LoopbackTransport.
 
 #include <cstdint>
 #include <map>
-#include <memory>
-#include <random>
 #include <string>
-#include <vector>
 
 #include "net/link/LinkConditions.h"
+#include "net/link/NetworkSimulator.h"
 #include "net/link/Transport.h"
 
 namespace arena::net::loopback {
 
-enum class PacketKind : std::uint8_t { Open, Accept, Data, Close };
-
-struct InFlight {
-  double due = 0;
-  std::uint64_t seq = 0;
-  PacketKind kind = PacketKind::Data;
-  Channel channel = Channel::Reliable;
-  std::vector<std::uint8_t> bytes;
-  std::string reason;  // Close
-};
-
-// Packets going one way on one link.
-struct Direction {
-  std::vector<InFlight> inFlight;
-  double lastReliableDue = 0;  // reliable packets never overtake each other
-  bool closed = false;         // the sending side closed; nothing more is sent
-};
+// How a datagram on the simulated network is marked: a link frame (untagged, as the carrier
+// sends it), or the carrier's own handshake, acceptance and goodbye (whose bytes are the reason).
+enum class PacketKind : std::uint8_t { Data, Open, Accept, Close };
 
 struct Link {
-  Direction toServer;
-  Direction toClient;
-  LinkConditions clientConditions;  // for what the client sends
-  std::string clientAddress;        // what the server is told the client's address is
+  NetworkSimulator::Endpoint client = 0;
+  bool toServerClosed = false;  // the client closed; it sends nothing more
+  bool toClientClosed = false;  // the server closed this link
+  std::string clientAddress;    // what the server is told the client's address is
 };
 
 struct State {
-  explicit State(std::uint64_t seed) : random(seed) {}
+  explicit State(std::uint64_t seed) : network(seed), server(network.AddEndpoint()) {}
 
-  // Schedules a packet sent at `now` under `conditions`.
-  void Send(Direction& d, const LinkConditions& conditions, double now, PacketKind kind,
-            Channel channel, std::vector<std::uint8_t> bytes, std::string reason = {});
-  // Moves the packets due by `now` out of `d`, in arrival order.
-  std::vector<InFlight> TakeDue(Direction& d, double now);
-  bool Chance(double p);
-
-  std::mt19937_64 random;
-  std::uint64_t nextSeq = 0;
+  NetworkSimulator network;
+  NetworkSimulator::Endpoint server;
   ConnectionId nextLink = 1;
   std::map<ConnectionId, Link> links;
   bool listening = false;
-  LinkConditions serverConditions;  // for what the server sends
   LinkConditions defaultClientConditions;
-  std::uint64_t packetsSent = 0;
-  std::uint64_t packetsLost = 0;
 };
 
 }  // namespace arena::net::loopback

@@ -1,14 +1,26 @@
 #include "net/link/LoopbackTransport.h"
 
+#include <string>
 #include <vector>
 
 #include "net/link/LoopbackState.h"
 
 namespace arena::net {
 
-using loopback::Direction;
 using loopback::Link;
 using loopback::PacketKind;
+
+namespace {
+
+std::uint8_t Tag(PacketKind kind) {
+  return static_cast<std::uint8_t>(kind);
+}
+
+std::span<const std::uint8_t> TextBytes(const std::string& text) {
+  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+}  // namespace
 
 LoopbackTransport::LoopbackTransport(std::shared_ptr<loopback::State> state, Role role,
                                      ConnectionId clientLink, double now)
@@ -25,13 +37,29 @@ LoopbackTransport::~LoopbackTransport() {
   for (ConnectionId id : ids) Disconnect(id, "server closed");
 }
 
+NetworkSimulator::Endpoint LoopbackTransport::Self(const Link& link) const {
+  return role_ == Role::Server ? state_->server : link.client;
+}
+
+NetworkSimulator::Endpoint LoopbackTransport::Peer(const Link& link) const {
+  return role_ == Role::Server ? link.client : state_->server;
+}
+
+bool& LoopbackTransport::SendingClosed(Link& link) const {
+  return role_ == Role::Server ? link.toClientClosed : link.toServerClosed;
+}
+
+bool& LoopbackTransport::ReceivingClosed(Link& link) const {
+  return role_ == Role::Server ? link.toServerClosed : link.toClientClosed;
+}
+
 void LoopbackTransport::SetConditions(const LinkConditions& conditions) {
   if (role_ == Role::Server) {
-    state_->serverConditions = conditions;
+    state_->network.SetConditions(state_->server, conditions);
     return;
   }
   auto it = state_->links.find(clientLink_);
-  if (it != state_->links.end()) it->second.clientConditions = conditions;
+  if (it != state_->links.end()) state_->network.SetConditions(it->second.client, conditions);
 }
 
 void LoopbackTransport::Step(double now) {
@@ -46,31 +74,16 @@ void LoopbackTransport::Step(double now) {
   Flush();
 }
 
-FrameLink& LoopbackTransport::LinkOf(ConnectionId id) {
-  return links_.try_emplace(id).first->second;
-}
-
-void LoopbackTransport::SendFrames(ConnectionId id) {
-  auto it = state_->links.find(id);
-  if (it == state_->links.end()) return;
-  Link& link = it->second;
-  Direction& out = role_ == Role::Server ? link.toClient : link.toServer;
-  const LinkConditions& c =
-      role_ == Role::Server ? state_->serverConditions : link.clientConditions;
-  for (std::size_t i = 0; i < batch_.size(); ++i) {
-    auto frame = batch_[i];
-    state_->Send(out, c, now_, PacketKind::Data, Channel::Unreliable,
-                 std::vector<std::uint8_t>(frame.begin(), frame.end()));
-  }
-  batch_.clear();
+LoopbackTransport::Connection& LoopbackTransport::ConnectionOf(ConnectionId id, Link& link) {
+  return connections_
+      .try_emplace(
+          id, Connection{SimulatedCarrier(state_->network, Self(link), Peer(link)), FrameLink()})
+      .first->second;
 }
 
 void LoopbackTransport::Flush() {
-  for (auto& [id, link] : links_) {
-    if (!link.hasUnsent() && !link.Due(now_)) continue;
-    batch_.clear();
-    link.Build(now_, batch_);
-    SendFrames(id);
+  for (auto& [id, c] : connections_) {
+    if (c.link.hasUnsent() || c.link.Due(now_)) SendFrames(c.link, c.carrier, now_, batch_);
   }
 }
 
@@ -78,23 +91,22 @@ void LoopbackTransport::StepLink(ConnectionId id, double now) {
   auto it = state_->links.find(id);
   if (it == state_->links.end()) return;
   Link& link = it->second;
-  Direction& in = role_ == Role::Server ? link.toServer : link.toClient;
-  for (loopback::InFlight& p : state_->TakeDue(in, now)) {
+  for (NetworkSimulator::Datagram& d : state_->network.TakeDue(Peer(link), Self(link), now)) {
     TransportEvent e;
     e.connection = id;
-    switch (p.kind) {
+    switch (static_cast<PacketKind>(d.tag)) {
       case PacketKind::Open:
         e.kind = TransportEvent::Kind::Connected;
         e.address = link.clientAddress;
-        state_->Send(link.toClient, state_->serverConditions, now, PacketKind::Accept,
-                     Channel::Reliable, {});
+        state_->network.SendInOrder(state_->server, link.client, now, {}, Tag(PacketKind::Accept));
         break;
       case PacketKind::Accept:
         e.kind = TransportEvent::Kind::Connected;
         break;
       case PacketKind::Data: {
         std::string error;
-        if (LinkOf(id).Receive(now, p.bytes, id, events_, error) != FrameLink::Received::Ok) {
+        if (ConnectionOf(id, link).link.Receive(now, d.bytes, id, events_, error) !=
+            FrameLink::Received::Ok) {
           // The far end broke the frame format: the link is closed, as over UDP.
           Disconnect(id, "bad frame: " + error);
           e.kind = TransportEvent::Kind::Disconnected;
@@ -105,16 +117,18 @@ void LoopbackTransport::StepLink(ConnectionId id, double now) {
       }
       case PacketKind::Close:
         e.kind = TransportEvent::Kind::Disconnected;
-        e.reason = std::move(p.reason);
+        e.reason.assign(d.bytes.begin(), d.bytes.end());
         break;
     }
     events_.push_back(std::move(e));
   }
   // A link is gone once both ends have closed and nothing is left in flight.
-  if (link.toServer.closed && link.toClient.closed && link.toServer.inFlight.empty() &&
-      link.toClient.inFlight.empty()) {
+  if (link.toServerClosed && link.toClientClosed &&
+      state_->network.Quiet(link.client, state_->server) &&
+      state_->network.Quiet(state_->server, link.client)) {
+    state_->network.RemoveEndpoint(link.client);
     state_->links.erase(it);
-    links_.erase(id);
+    connections_.erase(id);
   }
 }
 
@@ -131,19 +145,15 @@ bool LoopbackTransport::Send(ConnectionId connection, Channel channel,
   auto it = state_->links.find(connection);
   if (it == state_->links.end()) return false;
   Link& link = it->second;
-  Direction& out = role_ == Role::Server ? link.toClient : link.toServer;
-  Direction& in = role_ == Role::Server ? link.toServer : link.toClient;
-  if (out.closed || in.closed) return false;
-  FrameLink& frames = LinkOf(connection);
+  if (SendingClosed(link) || ReceivingClosed(link)) return false;
+  Connection& c = ConnectionOf(connection, link);
   if (channel == Channel::Reliable) {
-    frames.SendReliable(packet);
+    c.link.SendReliable(packet);
   } else {
-    frames.SendUnreliable(packet);
+    c.link.SendUnreliable(packet);
   }
   // Out at once, one frame per packet, as the loopback always delivered.
-  batch_.clear();
-  frames.Build(now_, batch_);
-  SendFrames(connection);
+  SendFrames(c.link, c.carrier, now_, batch_);
   return true;
 }
 
@@ -152,24 +162,19 @@ void LoopbackTransport::Disconnect(ConnectionId connection, std::string_view rea
   auto it = state_->links.find(connection);
   if (it == state_->links.end()) return;
   Link& link = it->second;
-  Direction& out = role_ == Role::Server ? link.toClient : link.toServer;
-  Direction& in = role_ == Role::Server ? link.toServer : link.toClient;
-  if (out.closed) return;
+  if (SendingClosed(link)) return;
   // What was sent before goes out first, everything unacknowledged once more.
-  auto frames = links_.find(connection);
-  if (frames != links_.end()) {
-    batch_.clear();
-    frames->second.BuildFinal(now_, batch_);
-    SendFrames(connection);
-    links_.erase(frames);
+  auto c = connections_.find(connection);
+  if (c != connections_.end()) {
+    SendFinalFrames(c->second.link, c->second.carrier, now_, batch_);
+    connections_.erase(c);
   }
-  const LinkConditions& c =
-      role_ == Role::Server ? state_->serverConditions : link.clientConditions;
-  state_->Send(out, c, now_, PacketKind::Close, Channel::Reliable, {}, std::string(reason));
-  out.closed = true;
+  state_->network.SendInOrder(Self(link), Peer(link), now_, TextBytes(std::string(reason)),
+                              Tag(PacketKind::Close));
+  SendingClosed(link) = true;
   // Whatever the other side still sends is not read by anyone.
-  in.inFlight.clear();
-  in.closed = true;
+  state_->network.Drop(Peer(link), Self(link));
+  ReceivingClosed(link) = true;
 }
 
 }  // namespace arena::net

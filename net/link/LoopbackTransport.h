@@ -1,10 +1,10 @@
 #pragma once
 // One end of the in-process loopback: the server's listening end, or a client's connection.
-// Made by LoopbackHub. Each connection runs a FrameLink, as the UDP transport does, over
-// simulated datagrams that take the sender's LinkConditions, so acknowledgements and resends are
-// what keeps the reliable channel reliable here too. Send puts its packet in a frame at once;
-// acknowledgements and resends go out as each end steps. All timing comes from the `now` each
-// end passes to Step, never from a clock.
+// Made by LoopbackHub. Each connection runs a FrameLink, as the UDP transport does, over the
+// simulator's carrier (NetworkSimulator), whose datagrams take the sender's LinkConditions, so
+// acknowledgements and resends are what keeps the reliable channel reliable here too. Send puts its
+// packet in a frame at once; acknowledgements and resends go out as each end steps. All timing
+// comes from the `now` each end passes to Step, never from a clock.
 
 #include <deque>
 #include <map>
@@ -12,13 +12,15 @@
 
 #include "net/link/FrameLink.h"
 #include "net/link/LinkConditions.h"
+#include "net/link/NetworkSimulator.h"
 #include "net/link/Transport.h"
 
 namespace arena::net {
 
 namespace loopback {
 struct State;
-}
+struct Link;
+}  // namespace loopback
 
 class LoopbackTransport final : public Transport {
  public:
@@ -39,17 +41,24 @@ class LoopbackTransport final : public Transport {
   void SetConditions(const LinkConditions& conditions);
 
  private:
+  // A connection's frame link and the carrier its frames leave by.
+  struct Connection {
+    SimulatedCarrier carrier;
+    FrameLink link;
+  };
   void StepLink(ConnectionId id, double now);
-  FrameLink& LinkOf(ConnectionId id);
-  // Sends the frames in batch_ on `id`'s link.
-  void SendFrames(ConnectionId id);
+  Connection& ConnectionOf(ConnectionId id, loopback::Link& link);
+  NetworkSimulator::Endpoint Self(const loopback::Link& link) const;
+  NetworkSimulator::Endpoint Peer(const loopback::Link& link) const;
+  bool& SendingClosed(loopback::Link& link) const;
+  bool& ReceivingClosed(loopback::Link& link) const;
 
   std::shared_ptr<loopback::State> state_;
   Role role_;
   ConnectionId clientLink_;  // the client's link; unused by the server end
   double now_;
   std::deque<TransportEvent> events_;
-  std::map<ConnectionId, FrameLink> links_;
+  std::map<ConnectionId, Connection> connections_;
   FrameBatch batch_;
 };
 
