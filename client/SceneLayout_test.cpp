@@ -51,13 +51,18 @@ TEST(SceneLayout, WidgetsLieOnTheCanvasAndNoTwoPressableWidgetsOverlap) {
       {"wl", 0.5f},
       {"RoomBoard", 1},
       {"CloudSaveScreen", 0.5f},
+      {"SampleScene", 2},
       {"RemoteConfigScreen", 0.5f},
       {"WebFormScreen", 0.5f},
   };
   for (const SceneCase& c : cases) {
     SCOPED_TRACE(c.scene);
     Engine engine;
-    RegisterContent(engine);
+    // The match scene in a room of its own, so its controls and HUD are up.
+    RoomContentOptions room;
+    room.settings.servers = {{"local", "", "udp:127.0.0.1:7450"}};
+    room.offlineMode = true;
+    RegisterContent(engine, room, ServicesContentSettings::Load());
     ASSERT_TRUE(engine.HasScene(c.scene));
     engine.LoadScene(c.scene);
     for (float t = 0; t < c.seconds; t += 0.1f) engine.Frame(0.1f);

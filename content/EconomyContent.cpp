@@ -25,6 +25,9 @@ namespace {
 
 using namespace ui;
 
+constexpr float kStickX = -471, kStickY = -189, kStickSize = 200;
+const Color kUnderStick(1, 1, 1, 0.12f);
+
 // The coin count and the way back, on every economy screen.
 void ScreenFrame(Engine& e, GameObject& root) {
   root.AddComponent<CoinBalanceLabel>().label = Label(e, "Coins", "", 520, 320, &root, kYellow);
@@ -135,8 +138,11 @@ GameObject& BuildControlsHud(Engine& e, const EconomyData& data) {
   HeroControlsSelector& sets = root.AddComponent<HeroControlsSelector>();
   for (const HeroEntry& hero : data.heroes) {
     GameObject& set = Panel(e, "BtnJoystickCtrl" + std::to_string(hero.index), &root);
-    Panel(e, "Stick", &set, -480, -220).AddComponent<Image>().sprite =
-        "stick-" + std::to_string(hero.index);
+    // The stick's and the skins' pictures lie faintly under the client's own stick, bottom left.
+    Image& stick = Size(Panel(e, "Stick", &set, kStickX, kStickY), kStickSize, kStickSize)
+                       .AddComponent<Image>();
+    stick.sprite = "stick-" + std::to_string(hero.index);
+    stick.color = kUnderStick;
     Button& attack = MakeButton(e, "Attack", "ATTACK", 500, -220, &set);
     attack.gameObject().GetComponent<Image>()->sprite = "attack-" + std::to_string(hero.index);
     set.SetActive(false);
@@ -146,8 +152,11 @@ GameObject& BuildControlsHud(Engine& e, const EconomyData& data) {
   JoystickSkin& skin = root.AddComponent<JoystickSkin>();
   skin.indexKey = kJoystickSkinKey;
   for (int i = 0; i < 3; ++i) {
-    GameObject& image = Panel(e, "JoystickSkin" + std::to_string(i), &root, -480, -220);
-    image.AddComponent<Image>().sprite = "joystick-" + std::to_string(i);
+    GameObject& image = Size(Panel(e, "JoystickSkin" + std::to_string(i), &root, kStickX, kStickY),
+                             kStickSize, kStickSize);
+    Image& picture = image.AddComponent<Image>();
+    picture.sprite = "joystick-" + std::to_string(i);
+    picture.color = kUnderStick;
     skin.ImageJoystick.emplace_back(image);
   }
 

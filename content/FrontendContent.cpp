@@ -98,11 +98,14 @@ OnScreenKeyboard& BuildKeyboard(Engine& e, InputField& field, GameObject& parent
     }
     y -= 60;
   }
-  OnClick(MakeButton(e, "KeyShift", "SHIFT", -300, y, &board), keys,
-          &OnScreenKeyboard::ToggleShift);
-  OnClick(MakeButton(e, "KeySpace", "SPACE", 0, y, &board), keys, &OnScreenKeyboard::TypeKey,
-          std::string(" "));
-  OnClick(MakeButton(e, "KeyBackspace", "DEL", 300, y, &board), keys, &OnScreenKeyboard::Backspace);
+  Button& shift = MakeButton(e, "KeyShift", "SHIFT", -250, y, &board);
+  Button& space = MakeButton(e, "KeySpace", "SPACE", 0, y, &board);
+  Button& backspace = MakeButton(e, "KeyBackspace", "DEL", 250, y, &board);
+  // As wide as the letter rows, no wider.
+  for (Button* b : {&shift, &space, &backspace}) Size(b->gameObject(), 150, 54);
+  OnClick(shift, keys, &OnScreenKeyboard::ToggleShift);
+  OnClick(space, keys, &OnScreenKeyboard::TypeKey, std::string(" "));
+  OnClick(backspace, keys, &OnScreenKeyboard::Backspace);
   return keys;
 }
 
@@ -199,21 +202,28 @@ void BuildExit(Engine& e, const std::string& scene, const std::string& message) 
 }  // namespace
 
 GameObject& BuildChatPanel(Engine& e) {
-  GameObject& chat = Panel(e, "Chat", nullptr, -380, -200);
+  // Bottom centre, between the client's stick (left) and its buttons (right); the keyboard opens
+  // above it, over the arena.
+  GameObject& chat = Panel(e, "Chat", nullptr, 0, -318);
   chat.AddComponent<net::RealtimeView>();
   ChatLine& line = chat.AddComponent<ChatLine>();
-  line.lineLabel = Label(e, "ChatLineLabel", "", 0, 60, &chat);
-  InputField& field = ui::Field(e, "ChatInput", "Say something", 0, 0, &chat);
+  line.lineLabel = Label(e, "ChatLineLabel", "", 0, 36, &chat);
+  Size(line.lineLabel->gameObject(), 500, 26);
+  InputField& field = ui::Field(e, "ChatInput", "Say something", -60, 0, &chat);
+  Size(field.gameObject(), 320, 40);
   line.inputField = field;
   auto binder = std::make_shared<StringValuePropertyBinder>();
   binder->Target = line;
   binder->PropertyName = "ChatText";
   chat.AddComponent<RealtimeStringSync>().PropertyBinders({{binder}});
-  OnClick(MakeButton(e, "Send", "SEND", 220, 0, &chat), line, &ChatLine::SubmitLine);
-  GameObject& keyboard = Panel(e, "ChatKeys", &chat, 380, 100);
+  Button& send = MakeButton(e, "Send", "SEND", 155, 0, &chat);
+  Size(send.gameObject(), 100, 40);
+  OnClick(send, line, &ChatLine::SubmitLine);
+  GameObject& keyboard = Panel(e, "ChatKeys", &chat, 0, 430);
   keyboard.SetActive(false);
   BuildKeyboard(e, field, keyboard, 0);
-  Button& toggle = MakeButton(e, "Keys", "ABC", 300, 0, &chat);
+  Button& toggle = MakeButton(e, "Keys", "ABC", 265, 0, &chat);
+  Size(toggle.gameObject(), 100, 40);
   Ref<GameObject> keys(keyboard);
   toggle.onClick.AddListener([keys] {
     if (keys) keys->SetActive(!keys->activeSelf());

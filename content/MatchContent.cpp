@@ -9,12 +9,15 @@
 #include "content/Shapes.h"
 #include "engine/Animator.h"
 #include "engine/BoxCollider.h"
+#include "engine/Button.h"
 #include "engine/Engine.h"
 #include "engine/Image.h"
 #include "engine/OutlineEffect.h"
 #include "engine/ParticleEffect.h"
+#include "engine/RectTransform.h"
 #include "engine/SphereCollider.h"
 #include "engine/TextLabel.h"
+#include "frontend/sc.h"
 #include "match/BaseZoneWatcher.h"
 #include "match/DamageSource.h"
 #include "match/EnemyMarkerToggle.h"
@@ -70,6 +73,20 @@ GameObject& Hidden(Engine& e, const std::string& name, GameObject* parent, const
 TextLabel& Label(Engine& e, const std::string& name, GameObject& parent, const std::string& text) {
   auto& label = Child(e, name, &parent).AddComponent<TextLabel>();
   label.text = text;
+  return label;
+}
+
+// A place on the 1280 x 720 screen canvas (centre origin, y up) within the parent's rectangle.
+GameObject& Place(GameObject& o, float x, float y, float w, float h) {
+  auto* rect = o.GetComponent<RectTransform>();
+  if (rect == nullptr) rect = &o.AddComponent<RectTransform>();
+  rect->anchoredPosition = {x, y, 0};
+  rect->sizeDelta = {w, h, 0};
+  return o;
+}
+
+TextLabel& Place(TextLabel& label, float x, float y, float w, float h) {
+  Place(label.gameObject(), x, y, w, h);
   return label;
 }
 
@@ -182,6 +199,8 @@ void AddMatchAvatarParts(Engine& e, AvatarParts& a, const MatchContentOptions& o
   health.healthBar = &bar.AddComponent<Image>();
   health.healthBar->color = Color(0.2f, 0.9f, 0.2f, 1);
   health.healthLabel = &Label(e, "HealthLabel", bar, "");
+  // Above the bar, clear of the name tag below it.
+  health.healthLabel->transform().SetLocalPosition({0, 0.8f, 0});
   health.hitAnimator = &OneShotAnimator(Child(e, "HitFlash", &root), "GameUtility", 0.3f);
   health.stunAnimator = &OneShotAnimator(Child(e, "StunStars", &root), "RevOKE", 1.0f);
   health.redDeathToken = &Hidden(e, kRedDeathToken, &root);
@@ -272,15 +291,19 @@ MatchSceneObjects AddMatchSceneObjects(Engine& e, SampleSceneObjects& s,
   board.roomBoardLeaderboard = options.services.roomBoardPublicKey;
 
   // The objective: progress HUD, two boosters, a phase gate per phase in mid-arena.
-  GameObject& hud = Hidden(e, "ObjectiveHud", &canvas);
+  // The HUD: clock and scores top centre, objective under them, ping and room top right, the
+  // lobby on the left, the result in the middle.
+  GameObject& hud = Place(Hidden(e, "ObjectiveHud", &canvas), 0, -170, 420, 90);
   GameObject& objectiveObject = Child(e, "Objective", &arena);
   auto& objective = objectiveObject.AddComponent<ObjectiveProgress>();
   out.objective = &objective;
   objective.locked = true;
   objective.phase = 0;
-  objective.progressLabel = &Label(e, "ProgressLabel", hud, "0/100");
-  objective.progressingObject = &Label(e, "Progressing", hud, "Push the objective").gameObject();
-  objective.hiddenAtFinalPhase = &Label(e, "ObjectiveGoal", hud, "Open the gates").gameObject();
+  objective.progressLabel = &Place(Label(e, "ProgressLabel", hud, "0/100"), 0, 30, 200, 30);
+  objective.progressingObject =
+      &Place(Label(e, "Progressing", hud, "Push the objective"), 0, 0, 400, 26).gameObject();
+  objective.hiddenAtFinalPhase =
+      &Place(Label(e, "ObjectiveGoal", hud, "Open the gates"), 0, -28, 400, 26).gameObject();
   GameObject& gc = e.CreateObject("GameController");
   out.gameController = &gc;
   auto& gm = gc.AddComponent<GameManager>();
@@ -333,9 +356,9 @@ MatchSceneObjects AddMatchSceneObjects(Engine& e, SampleSceneObjects& s,
     objective.readyExtras.emplace_back(&Hidden(e, "GateReady" + std::to_string(phase + 1), &hud));
   }
 
-  gm.respawnOverlay = &Hidden(e, "RespawnOverlay", &canvas);
+  gm.respawnOverlay = &Place(Hidden(e, "RespawnOverlay", &canvas), 0, 0, 400, 56);
   Label(e, "RespawnText", *gm.respawnOverlay, "Respawning...");
-  gm.baseZoneObjectA = &Hidden(e, "BaseZoneHint", &canvas);
+  gm.baseZoneObjectA = &Place(Hidden(e, "BaseZoneHint", &canvas), 0, -236, 300, 30);
   Label(e, "BaseZoneText", *gm.baseZoneObjectA, "In your base");
   gm.baseZoneObjectB = &Hidden(e, "BaseZoneGlow", &arena);
 
@@ -350,24 +373,38 @@ MatchSceneObjects AddMatchSceneObjects(Engine& e, SampleSceneObjects& s,
   }
 
   // The match clock starts when the lobby shows it, at the match start.
-  GameObject& clockObject = Hidden(e, "MatchClock", &canvas);
+  GameObject& clockObject = Place(Hidden(e, "MatchClock", &canvas), 0, 322, 420, 64);
   auto& clock = clockObject.AddComponent<MatchClock>();
   out.clock = &clock;
   clock.roomBoard = &board;
   clock.timeLeft = 300;
-  clock.clockLabel = &Label(e, "ClockLabel", clockObject, "05:01");
+  clock.clockLabel = &Place(Label(e, "ClockLabel", clockObject, "05:01"), 0, 0, 140, 52);
   clock.lowTimeLabel = clock.clockLabel;
-  clock.redScoreLabel = &Label(e, "RedScore", clockObject, "0");
-  clock.blueScoreLabel = &Label(e, "BlueScore", clockObject, "0");
-  clock.redScoreCopyLabel = &Label(e, "RedScoreCopy", canvas, "0");
-  clock.blueScoreCopyLabel = &Label(e, "BlueScoreCopy", canvas, "0");
+  clock.redScoreLabel = &Place(Label(e, "RedScore", clockObject, "0"), -130, 0, 80, 52);
+  clock.redScoreLabel->color = Color(1, 0.35f, 0.35f, 1);
+  clock.blueScoreLabel = &Place(Label(e, "BlueScore", clockObject, "0"), 130, 0, 80, 52);
+  clock.blueScoreLabel->color = Color(0.45f, 0.65f, 1, 1);
+  clock.redScoreCopyLabel = &Place(Label(e, "RedScoreCopy", canvas, "0"), -560, 200, 80, 36);
+  clock.redScoreCopyLabel->color = clock.redScoreLabel->color;
+  clock.blueScoreCopyLabel = &Place(Label(e, "BlueScoreCopy", canvas, "0"), -480, 200, 80, 36);
+  clock.blueScoreCopyLabel->color = clock.blueScoreLabel->color;
   clock.redScoreAnimator = &OneShotAnimator(clock.redScoreLabel->gameObject(), "Pentol", 0.4f);
   clock.blueScoreAnimator = &OneShotAnimator(clock.blueScoreLabel->gameObject(), "Pentol", 0.4f);
-  clock.lowTimeWarning = &Hidden(e, "LowTime", &canvas);
+  clock.lowTimeWarning = &Place(Hidden(e, "LowTime", &canvas), 0, 272, 200, 32);
   Label(e, "LowTimeText", *clock.lowTimeWarning, "Hurry!");
-  GameObject& resultPanel = Hidden(e, "ResultPanel", &canvas);
+  GameObject& resultPanel = Place(Hidden(e, "ResultPanel", &canvas), 0, 0, 560, 260);
+  // Opaque: the result reads over the arena, and presses stop at it.
+  resultPanel.AddComponent<Image>().color = Color(0.08f, 0.09f, 0.13f, 0.92f);
   clock.resultPanel = &resultPanel;
-  clock.resultText = &Label(e, "ResultText", resultPanel, "");
+  clock.resultText = &Place(Label(e, "ResultText", resultPanel, ""), 0, 50, 520, 72);
+  // The way out of a finished match: the panel only shows once the match has ended (a win, a
+  // loss or the clock running out).
+  GameObject& leave = Place(Child(e, "MainMenuButton", &resultPanel), 0, -70, 260, 50);
+  leave.AddComponent<TextLabel>().text = "MAIN MENU";
+  auto& toMenu = leave.AddComponent<sc>();
+  leave.AddComponent<Button>().onClick.AddListener([ref = Ref<sc>(toMenu)] {
+    if (ref) ref->ChangeScene("MainMenu");
+  });
   auto& words = resultPanel.FindChild("ResultText")->AddComponent<ResultLabel>();
   words.label = clock.resultText;
   clock.victoryColor = Color(1, 0.85f, 0.1f, 1);
@@ -382,19 +419,24 @@ MatchSceneObjects AddMatchSceneObjects(Engine& e, SampleSceneObjects& s,
   auto& lobby = lobbyObject.AddComponent<PlayerCount>();
   out.lobby = &lobby;
   lobby.countdown = options.lobbyCountdown;
-  GameObject& lobbyHud = Child(e, "LobbyHud", &lobbyObject);
-  lobby.countdownLabel = &Label(e, "CountdownLabel", lobbyHud, "");
-  lobby.countdownLabelMirror = &Label(e, "CountdownMirror", lobbyHud, "");
-  lobby.blueCountLabel = &Label(e, "BlueCount", lobbyHud, "0/3");
-  lobby.redCountLabel = &Label(e, "RedCount", lobbyHud, "0/3");
-  lobby.bluePlayersLabel = &Label(e, "BluePlayers", lobbyHud, "0/3 Players");
-  lobby.redPlayersLabel = &Label(e, "RedPlayers", lobbyHud, "0/3 Players");
-  lobby.selectedTeamLabel = &Label(e, "SelectedTeam", lobbyHud, "Pick a team");
-  lobby.scoreLimitLabel = &Label(e, "ScoreLimit", lobbyHud, "Score f to win");
+  // The lobby panel on the left: countdown, the team picked, the score to reach, each team's
+  // players; the team counts sit under the client's Red and Blue buttons.
+  GameObject& lobbyHud = Place(Child(e, "LobbyHud", &lobbyObject), -440, 40, 360, 260);
+  lobby.countdownLabel = &Place(Label(e, "CountdownLabel", lobbyHud, ""), 0, 100, 360, 40);
+  lobby.countdownLabelMirror = &Place(Label(e, "CountdownMirror", lobbyHud, ""), 440, 240, 360, 36);
+  lobby.blueCountLabel = &Place(Label(e, "BlueCount", lobbyHud, "0/3"), 515, 85, 80, 30);
+  lobby.redCountLabel = &Place(Label(e, "RedCount", lobbyHud, "0/3"), 365, 85, 80, 30);
+  lobby.bluePlayersLabel =
+      &Place(Label(e, "BluePlayers", lobbyHud, "0/3 Players"), 0, -60, 360, 30);
+  lobby.redPlayersLabel = &Place(Label(e, "RedPlayers", lobbyHud, "0/3 Players"), 0, -25, 360, 30);
+  lobby.selectedTeamLabel =
+      &Place(Label(e, "SelectedTeam", lobbyHud, "Pick a team"), 0, 55, 360, 30);
+  lobby.scoreLimitLabel =
+      &Place(Label(e, "ScoreLimit", lobbyHud, "Score f to win"), 0, 20, 360, 30);
   lobby.teamChosenObject = &Hidden(e, "TeamChosen", &lobbyHud);
   lobby.redFullMarker = &Hidden(e, "RedFull", &lobbyHud);
   lobby.blueFullMarker = &Hidden(e, "BlueFull", &lobbyHud);
-  lobby.missionObject = &Hidden(e, "Mission", &canvas);
+  lobby.missionObject = &Place(Hidden(e, "Mission", &canvas), 0, -95, 500, 36);
   Label(e, "MissionText", *lobby.missionObject, "Defeat the other team!");
   if (GameObject* uiCount = canvas.FindChild("UICount")) lobby.uicount = uiCount;
   // The team zones cover each half so a placed avatar lands in one; they go at the start, or
@@ -430,7 +472,8 @@ MatchSceneObjects AddMatchSceneObjects(Engine& e, SampleSceneObjects& s,
   intro.cameraAnimator = &OneShotAnimator(Child(e, "CameraRig", nullptr), "camo", 1.0f);
   intro.introObject = &Child(e, "TeamIntro", &canvas);
   auto& roster = teams.AddComponent<TeamRoster>();
-  GameObject& rosterPanel = Child(e, "Roster", &canvas);
+  // The roster down the right edge, under the ping and room: a team's three slots a column.
+  GameObject& rosterPanel = Place(Child(e, "Roster", &canvas), 480, 200, 300, 100);
   for (int hero = 0; hero < static_cast<int>(options.heroes.heroes.size()); ++hero) {
     roster.heroIcons.push_back("hero/" +
                                options.heroes.heroes[static_cast<std::size_t>(hero)].name);
@@ -439,9 +482,10 @@ MatchSceneObjects AddMatchSceneObjects(Engine& e, SampleSceneObjects& s,
     const bool red = std::string(side) == "Red";
     for (int slot = 0; slot < 3; ++slot) {
       GameObject& o = Child(e, std::string(side) + "Slot" + std::to_string(slot + 1), &rosterPanel);
+      Place(o, red ? -130 : 20, 36 - 36.0f * static_cast<float>(slot), 28, 28);
       auto& icon = o.AddComponent<Image>();
       icon.SetEnabled(false);
-      auto& name = Label(e, "Name", o, "");
+      auto& name = Place(Label(e, "Name", o, ""), 62, 0, 96, 28);
       name.SetEnabled(false);
       (red ? roster.redIcons : roster.blueIcons).emplace_back(&icon);
       (red ? roster.redNames : roster.blueNames).emplace_back(&name);

@@ -8,6 +8,7 @@
 #include "engine/Camera.h"
 #include "engine/Engine.h"
 #include "engine/ParentConstraint.h"
+#include "engine/RectTransform.h"
 #include "engine/TextLabel.h"
 #include "net/client/RoomClient.h"
 #include "net/link/EnetTransport.h"
@@ -46,6 +47,14 @@ TextLabel& Label(Engine& engine, const char* name, GameObject& canvas, const cha
   auto& label = engine.CreateObject(name, &canvas).AddComponent<TextLabel>();
   label.text = text;
   return label;
+}
+
+// A place on the 1280 x 720 screen canvas (centre origin, y up).
+GameObject& Place(GameObject& o, float x, float y, float w, float h) {
+  auto& rect = o.AddComponent<RectTransform>();
+  rect.anchoredPosition = {x, y, 0};
+  rect.sizeDelta = {w, h, 0};
+  return o;
 }
 
 GameObject& ButtonObject(Engine& engine, const char* name, GameObject& parent) {
@@ -95,7 +104,7 @@ SampleSceneObjects BuildSampleScene(Engine& engine, const RoomContentOptions& op
 
   GameObject& canvas = engine.CreateObject("Canvas");
   s.canvas = &canvas;
-  GameObject& connecting = engine.CreateObject("Connecting", &canvas);
+  GameObject& connecting = Place(engine.CreateObject("Connecting", &canvas), 0, 0, 500, 48);
   Label(engine, "ConnectingText", connecting, "Joining the room...");
   GameObject& teamButtons = engine.CreateObject("TeamButtons", &canvas);
   ButtonObject(engine, "Red", teamButtons);
@@ -105,8 +114,13 @@ SampleSceneObjects BuildSampleScene(Engine& engine, const RoomContentOptions& op
   for (const char* name : {"Jump", "Attack", "UltiBot4", "Skill1", "Skill2", "Ulti"}) {
     ButtonObject(engine, name, controls);
   }
+  // The match's own controls (skill buttons with cooldowns, the chat line) come and go with the
+  // client's, from the front end's template where the game has it.
+  if (engine.HasTemplate("MatchHud")) {
+    if (GameObject* hud = engine.Instantiate("MatchHud")) hud->SetParent(&controls, false);
+  }
   controls.SetActive(false);
-  GameObject& uiCount = engine.CreateObject("UICount", &canvas);
+  GameObject& uiCount = Place(engine.CreateObject("UICount", &canvas), -440, -110, 300, 30);
   Label(engine, "UICountText", uiCount);
   uiCount.SetActive(false);
   GameObject& playerCount = engine.CreateObject("PlayerCount");
@@ -135,9 +149,13 @@ SampleSceneObjects BuildSampleScene(Engine& engine, const RoomContentOptions& op
   m.hiddenOnConnect = connecting;
   m.shownOnConnectA = teamButtons;
   m.shownOnConnectB = controls;
+  // Ping, room and time played in the top right corner.
   m.pingText = Label(engine, "PingText", canvas);
+  Place(m.pingText->gameObject(), 540, 340, 180, 28);
   m.roomText = Label(engine, "RoomText", canvas);
+  Place(m.roomText->gameObject(), 540, 310, 180, 28);
   m.elapsedText = Label(engine, "ElapsedText", canvas);
+  Place(m.elapsedText->gameObject(), 540, 280, 180, 28);
   return s;
 }
 
