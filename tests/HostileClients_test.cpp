@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "net/link/EnetTransport.h"
+#include "net/testing/ProcessWatch.h"
 #include "net/wire/PropertyStream.h"
 #include "net/wire/Protocol.h"
 #include "tests/ChildProcess.h"
@@ -118,17 +119,7 @@ class HalfOpen {
 };
 
 double RssMegabytes(int pid) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  std::string key;
-  while (status >> key) {
-    if (key == "VmRSS:") {
-      double kb = 0;
-      status >> kb;
-      return kb / 1024.0;
-    }
-    status.ignore(4096, '\n');
-  }
-  return 0;
+  return net::testing::ProcessWatch(pid).RssMegabytes().value_or(0);
 }
 
 // One of room-load's per-second lines: t, relayed/s, CPU, MB, up, down, p50, p99, gone.
