@@ -19,20 +19,18 @@
 #include <thread>
 #include <vector>
 
+#include "engine/testing/ChildProcess.h"
 #include "net/link/EnetTransport.h"
 #include "net/testing/ProcessWatch.h"
 #include "net/wire/PropertyStream.h"
 #include "net/wire/Protocol.h"
-#include "tests/ChildProcess.h"
 
 namespace arena::net {
 namespace {
 
-using scenario::ArenaBin;
-using scenario::Child;
+using ::arena::testing::ArenaBin;
+using ::arena::testing::Child;
 using Clock = std::chrono::steady_clock;
-using scenario::ArenaBin;
-using scenario::Child;
 using Packet = std::vector<std::uint8_t>;
 
 const char* kAppKey = "arena-key";

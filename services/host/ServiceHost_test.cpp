@@ -18,8 +18,8 @@
 #include <thread>
 
 #include "engine/Web.h"
-#include "services/host/HostProcess.h"
 #include "services/host/StoreTesting.h"
+#include "services/host/testing/HostProcess.h"
 
 namespace arena::services {
 namespace {
@@ -135,7 +135,7 @@ TEST_P(HostTest, HostileRequestsGetAClearErrorAndChangeNothing) {
   std::vector<std::string> args = {"services"};
   for (const std::string& a : scratch->HostArgs()) args.push_back(a);
   args.push_back("form-posts");
-  ASSERT_EQ(RunArena(args, out), 0);
+  ASSERT_EQ(arena::testing::RunArena(args, out), 0);
   EXPECT_EQ(out, "");
 }
 
@@ -216,11 +216,11 @@ TEST(ServicesCommand, ConfigFromAFileOrTheStoreAndFormPostsListed) {
   std::string file = scratch.folder() + "/config.json";
   std::ofstream(file) << R"({"GameDelayJoin": 6, "saf": 4})";
   std::string out;
-  ASSERT_EQ(RunArena({"services", "--data", data, "set-config", file}, out), 0);
+  ASSERT_EQ(arena::testing::RunArena({"services", "--data", data, "set-config", file}, out), 0);
   std::ofstream(scratch.folder() + "/broken.json") << "{\"saf\":";
-  EXPECT_NE(
-      RunArena({"services", "--data", data, "set-config", scratch.folder() + "/broken.json"}, out),
-      0);
+  EXPECT_NE(arena::testing::RunArena(
+                {"services", "--data", data, "set-config", scratch.folder() + "/broken.json"}, out),
+            0);
 
   HostProcess fromStore;
   std::string error;
@@ -231,7 +231,7 @@ TEST(ServicesCommand, ConfigFromAFileOrTheStoreAndFormPostsListed) {
   EXPECT_EQ(nlohmann::json::parse(r->body),
             nlohmann::json::parse(R"({"GameDelayJoin":6,"saf":4})"));
   ASSERT_EQ(c.Post("/forms/arena/formResponse", "entry.1=a+b&entry.2=", kForm)->status, 200);
-  ASSERT_EQ(RunArena({"services", "--data", data, "form-posts"}, out), 0);
+  ASSERT_EQ(arena::testing::RunArena({"services", "--data", data, "form-posts"}, out), 0);
   auto line = nlohmann::json::parse(out);
   EXPECT_EQ(line["form"], "arena");
   EXPECT_EQ(line["fields"], nlohmann::json::parse(R"([["entry.1","a b"],["entry.2",""]])"));
