@@ -172,7 +172,8 @@ GameObject& BuildControlsHud(Engine& e, const EconomyData& data) {
     button.onClick.AddListener([self, pressed] {
       if (self) self->engine().input().TapButton(pressed);
     });
-    GameObject& overlay = Panel(e, "CooldownOverlay", &b);
+    // Covers its button exactly; its fill shows the cooldown left.
+    GameObject& overlay = Size(Panel(e, "CooldownOverlay", &b), 160, 44);
     overlay.AddComponent<Image>().color = Color(0, 0, 0, 0.6f);
     SkillCooldown& cooldown = b.AddComponent<SkillCooldown>();
     cooldown.perHeroCooldown = entry.perHeroCooldown;
