@@ -291,9 +291,9 @@ MatchSceneObjects AddMatchSceneObjects(Engine& e, SampleSceneObjects& s,
   board.roomBoardLeaderboard = options.services.roomBoardPublicKey;
 
   // The objective: progress HUD, two boosters, a phase gate per phase in mid-arena.
-  // The HUD: clock and scores top centre, objective under them, ping and room top right, the
-  // lobby on the left, the result in the middle.
-  GameObject& hud = Place(Hidden(e, "ObjectiveHud", &canvas), 0, -170, 420, 90);
+  // The HUD: clock and scores top centre, ping and room top right, the lobby on the left, the
+  // result in the middle; the objective and the mission below the avatar, clear of the result.
+  GameObject& hud = Place(Hidden(e, "ObjectiveHud", &canvas), 0, -215, 420, 90);
   GameObject& objectiveObject = Child(e, "Objective", &arena);
   auto& objective = objectiveObject.AddComponent<ObjectiveProgress>();
   out.objective = &objective;
@@ -358,7 +358,7 @@ MatchSceneObjects AddMatchSceneObjects(Engine& e, SampleSceneObjects& s,
 
   gm.respawnOverlay = &Place(Hidden(e, "RespawnOverlay", &canvas), 0, 0, 400, 56);
   Label(e, "RespawnText", *gm.respawnOverlay, "Respawning...");
-  gm.baseZoneObjectA = &Place(Hidden(e, "BaseZoneHint", &canvas), 0, -236, 300, 30);
+  gm.baseZoneObjectA = &Place(Hidden(e, "BaseZoneHint", &canvas), -440, -60, 300, 30);
   Label(e, "BaseZoneText", *gm.baseZoneObjectA, "In your base");
   gm.baseZoneObjectB = &Hidden(e, "BaseZoneGlow", &arena);
 
@@ -390,7 +390,7 @@ MatchSceneObjects AddMatchSceneObjects(Engine& e, SampleSceneObjects& s,
   clock.blueScoreCopyLabel->color = clock.blueScoreLabel->color;
   clock.redScoreAnimator = &OneShotAnimator(clock.redScoreLabel->gameObject(), "Pentol", 0.4f);
   clock.blueScoreAnimator = &OneShotAnimator(clock.blueScoreLabel->gameObject(), "Pentol", 0.4f);
-  clock.lowTimeWarning = &Place(Hidden(e, "LowTime", &canvas), 0, 272, 200, 32);
+  clock.lowTimeWarning = &Place(Hidden(e, "LowTime", &canvas), 270, 322, 120, 32);
   Label(e, "LowTimeText", *clock.lowTimeWarning, "Hurry!");
   GameObject& resultPanel = Place(Hidden(e, "ResultPanel", &canvas), 0, 0, 560, 260);
   // Opaque: the result reads over the arena, and presses stop at it.
@@ -436,7 +436,7 @@ MatchSceneObjects AddMatchSceneObjects(Engine& e, SampleSceneObjects& s,
   lobby.teamChosenObject = &Hidden(e, "TeamChosen", &lobbyHud);
   lobby.redFullMarker = &Hidden(e, "RedFull", &lobbyHud);
   lobby.blueFullMarker = &Hidden(e, "BlueFull", &lobbyHud);
-  lobby.missionObject = &Place(Hidden(e, "Mission", &canvas), 0, -95, 500, 36);
+  lobby.missionObject = &Place(Hidden(e, "Mission", &canvas), 0, -150, 500, 36);
   Label(e, "MissionText", *lobby.missionObject, "Defeat the other team!");
   if (GameObject* uiCount = canvas.FindChild("UICount")) lobby.uicount = uiCount;
   // The team zones cover each half so a placed avatar lands in one; they go at the start, or
