@@ -484,6 +484,8 @@ MatchSceneObjects AddMatchSceneObjects(Engine& e, SampleSceneObjects& s,
       GameObject& o = Child(e, std::string(side) + "Slot" + std::to_string(slot + 1), &rosterPanel);
       Place(o, red ? -130 : 20, 36 - 36.0f * static_cast<float>(slot), 28, 28);
       auto& icon = o.AddComponent<Image>();
+      // Tinted with the team's colour, so a filled slot reads as that team's at a glance.
+      icon.color = red ? Color(0.85f, 0.25f, 0.25f, 1) : Color(0.25f, 0.45f, 0.95f, 1);
       icon.SetEnabled(false);
       auto& name = Place(Label(e, "Name", o, ""), 62, 0, 96, 28);
       name.SetEnabled(false);
