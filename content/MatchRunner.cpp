@@ -210,6 +210,9 @@ MatchSummary RunMatch(const MatchRunOptions& o) {
 
   const auto wallStart = std::chrono::steady_clock::now();
   std::vector<bool> duringChecked(static_cast<std::size_t>(o.rooms), false);
+  // A room whose match is over waits, its players' hands off the controls, for the others.
+  std::vector<bool> finished(static_cast<std::size_t>(o.rooms), false);
+  std::vector<float> finishClock(static_cast<std::size_t>(o.rooms), -1);
   std::vector<double> nextProgress(static_cast<std::size_t>(o.rooms), -1);
   double now = 0;
   // One frame of the whole world: the server's step, then every player's frame.
@@ -221,7 +224,9 @@ MatchSummary RunMatch(const MatchRunOptions& o) {
       summary.serverCpuSeconds += ThreadCpuSeconds() - cpu;
     }
     for (Seat& s : seats) {
-      if (drive && InMatchScene(*s.engine)) s.pilot->Drive();
+      if (drive && !finished[static_cast<std::size_t>(s.room - 1)] && InMatchScene(*s.engine)) {
+        s.pilot->Drive();
+      }
       s.engine->Frame(kFrame);
     }
     if (realtime) std::this_thread::sleep_until(wallStart + std::chrono::duration<double>(now));
@@ -271,6 +276,15 @@ MatchSummary RunMatch(const MatchRunOptions& o) {
                      std::to_string(clock->lastRedScore) + "  Blue " +
                      std::to_string(clock->lastBlueScore) + "  alive " + std::to_string(alive) +
                      "/" + std::to_string(total));
+        }
+      }
+      if (roomDone && !finished[ri]) {
+        finished[ri] = true;
+        if (MatchClock* clock = first == nullptr ? nullptr : ClockOf(*first->engine)) {
+          finishClock[ri] = clock->timeLeft;
+        }
+        for (Seat& s : seats) {
+          if (s.room == r) s.pilot->Release();
         }
       }
       allDone = allDone && roomDone;
@@ -328,13 +342,21 @@ MatchSummary RunMatch(const MatchRunOptions& o) {
       p.frames = e.frameCount();
       p.physicsSteps = s.counter ? s.counter->steps : 0;
       summary.errors += e.log().Count(LogLevel::Error) + e.log().Count(LogLevel::Exception);
+      for (const LogEntry& entry : e.log().entries()) {
+        if (summary.errorSamples.size() >= 5) break;
+        if (entry.level == LogLevel::Error || entry.level == LogLevel::Exception) {
+          summary.errorSamples.push_back(s.name + ": " + entry.message);
+        }
+      }
       if (MatchClock* clock = InMatchScene(e) ? ClockOf(e) : nullptr) {
         if (!firstSeen) {
           firstSeen = true;
           rs.played = true;
           rs.redScore = clock->lastRedScore;
           rs.blueScore = clock->lastBlueScore;
-          rs.clockLeft = clock->timeLeft;
+          rs.clockLeft = finishClock[static_cast<std::size_t>(r - 1)] >= 0
+                             ? finishClock[static_cast<std::size_t>(r - 1)]
+                             : clock->timeLeft;
           if (rs.redScore > clock->scoreLimit) rs.winner = "Red";
           if (rs.blueScore > clock->scoreLimit) rs.winner = "Blue";
         } else if (clock->lastRedScore != rs.redScore || clock->lastBlueScore != rs.blueScore) {

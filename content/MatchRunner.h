@@ -46,8 +46,8 @@ struct PlayerSummary {
   std::string team;  // "Red", "Blue" or "-"
   int deaths = 0;
   int hitsLanded = 0;
-  std::string result;  // what its own screen shows: "VICTORY", "DEFEAT", "TIMES OUT" or ""
-  std::string scene;   // the scene it ended in
+  std::string result;      // what its own screen shows: "VICTORY", "DEFEAT", "TIMES OUT" or ""
+  std::string scene;       // the scene it ended in
   int objectivePhase = 0;  // the phase its objective reached
   int objectiveProgress = 0;
   std::uint64_t frames = 0;
@@ -72,7 +72,8 @@ struct MatchSummary {
   double wallSeconds = 0;
   // CPU time of the in-process room server's steps; 0 with a server elsewhere.
   double serverCpuSeconds = 0;
-  std::uint64_t errors = 0;  // error and exception entries in the players' logs
+  std::uint64_t errors = 0;               // error and exception entries in the players' logs
+  std::vector<std::string> errorSamples;  // the first few of them, with the player's name
 };
 
 // Throws std::invalid_argument for options out of range.

@@ -45,7 +45,7 @@ void Autopilot::PickTeam() {
   const double now = engine_.time();
   if (teamPickAt_ < 0) teamPickAt_ = now + random_.Range(0.5f, 4.0f);
   if (now < teamPickAt_ || now < nextTeamTry_) return;
-  TeamLists lists = GatherMembers(engine_);
+  TeamLists lists = members_.Gather(engine_);
   std::string team;
   if (lists.red.size() != lists.blue.size()) {
     team = lists.red.size() < lists.blue.size() ? "Red" : "Blue";
@@ -62,7 +62,7 @@ void Autopilot::Rebalance(const TeamMember& me) {
   const double now = engine_.time();
   if (now < nextRebalance_) return;
   nextRebalance_ = now + random_.Range(1.5f, 3.0f);
-  TeamLists lists = GatherMembers(engine_);
+  TeamLists lists = members_.Gather(engine_);
   const bool blue = IsBlueSide(me.teamCode);
   const std::size_t mine = blue ? lists.blue.size() : lists.red.size();
   const std::size_t theirs = blue ? lists.red.size() : lists.blue.size();
@@ -90,14 +90,13 @@ void Autopilot::Steer(GameObject& avatar, const Vector3& target, float speed) {
   input.SetAxis("MouseY", 0);
 }
 
-GameObject* Autopilot::NearestEnemy(const TeamMember& me, const Vector3& from,
-                                    float& distance) const {
+GameObject* Autopilot::NearestEnemy(const TeamMember& me, const Vector3& from, float& distance) {
   GameObject* best = nullptr;
   distance = 1e9f;
   const bool blue = IsBlueSide(me.teamCode);
-  for (GameObject* o : engine_.FindAllWithTag(kPlayerTag)) {
-    auto* other = o->GetComponent<TeamMember>();
-    if (other == nullptr || other == &me || !HasTeam(other->teamCode)) continue;
+  for (TeamMember* other : members_.All(engine_)) {
+    GameObject* o = &other->gameObject();
+    if (other == &me || !HasTeam(other->teamCode)) continue;
     if (IsBlueSide(other->teamCode) == blue || !InArena(*o)) continue;
     const float d = Vector3::Distance(o->transform().position(), from);
     if (d < distance) {
@@ -131,7 +130,7 @@ GameObject* Autopilot::ActiveObjective(Goal& goal) const {
 
 void Autopilot::Drive() {
   Input& input = engine_.input();
-  TeamMember* me = LocalMember(engine_);
+  TeamMember* me = members_.Local(engine_);
   if (me == nullptr) return;
   GameObject& avatar = me->gameObject();
   const double now = engine_.time();

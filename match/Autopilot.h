@@ -11,6 +11,7 @@
 
 #include "engine/Math.h"
 #include "engine/Random.h"
+#include "match/Teams.h"
 
 namespace arena {
 
@@ -39,7 +40,7 @@ class Autopilot {
   // Walks (and turns the camera) towards `target`; `speed` is the joystick deflection, 0..1.
   void Steer(GameObject& avatar, const Vector3& target, float speed);
   void Stop();
-  GameObject* NearestEnemy(const TeamMember& me, const Vector3& from, float& distance) const;
+  GameObject* NearestEnemy(const TeamMember& me, const Vector3& from, float& distance);
   GameObject* ActiveObjective(Goal& goal) const;
 
   Engine& engine_;
@@ -56,6 +57,7 @@ class Autopilot {
   int attacks_ = 0;
   int skills_ = 0;
   std::string chosenTeam_;
+  MemberIndex members_;
 };
 
 }  // namespace arena

@@ -12,10 +12,8 @@ void EnemyMarkerToggle::OnFrame() {
     bool local;
   };
   std::vector<Seen> avatars;
-  for (GameObject* o : engine().FindAllWithTag(kPlayerTag)) {
-    auto* member = o->GetComponent<TeamMember>();
-    if (member == nullptr) continue;
-    const bool local = IsLocallyOwned(*o);
+  for (TeamMember* member : members_.All(engine())) {
+    const bool local = IsLocallyOwned(member->gameObject());
     if (local) localTeamCode = IsBlueSide(member->teamCode) ? kBlueCode : kRedCode;
     avatars.push_back({member, local});
   }

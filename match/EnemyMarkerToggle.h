@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine/Component.h"
+#include "match/Teams.h"
 
 namespace arena {
 
@@ -12,6 +13,9 @@ class EnemyMarkerToggle : public Component {
   std::string localTeamCode;
 
   void OnFrame() override;
+
+ private:
+  MemberIndex members_;
 };
 
 }  // namespace arena

@@ -71,7 +71,7 @@ void MatchClock::OnFrame() {
   SetText(redScoreCopyLabel, std::to_string(redScore));
   SetText(blueScoreCopyLabel, std::to_string(blueScore));
 
-  if (TeamMember* local = LocalMember(engine())) {
+  if (TeamMember* local = members_.Local(engine())) {
     const bool blue = IsBlueSide(local->teamCode);
     bool won = false;
     if (redScore > scoreLimit) {

@@ -9,6 +9,7 @@
 
 #include "engine/Component.h"
 #include "engine/Math.h"
+#include "match/Teams.h"
 
 namespace arena {
 
@@ -63,6 +64,7 @@ class MatchClock : public Component {
   void Defeat() { ShowOutcome(kDefeatMarker, defeatColor, defeatPanel); }
   void ShowOutcome(const char* marker, const Color& color, const Ref<GameObject>& panel);
   bool markedFree_ = false;
+  MemberIndex members_;
 };
 
 }  // namespace arena

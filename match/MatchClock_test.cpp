@@ -73,6 +73,15 @@ TEST_F(MatchClockRoomTest, ScoreLimitSixWinsAtTheSeventhPoint) {
   EXPECT_EQ(m.board.Count("Room 0"), 2) << "once per peer and match";
 }
 
+TEST_F(MatchClockRoomTest, ScoreLimitOneWinsAtTheSecondPoint) {
+  for (Player* p : {red, blue}) MatchWorld::Clock(*p).scoreLimit = 1;
+  Deaths(*red, 1);
+  EXPECT_EQ(Result(*blue), "");
+  Deaths(*red, 1);
+  EXPECT_EQ(Result(*blue), "VY");
+  EXPECT_EQ(Result(*red), "jkasdfjy");
+}
+
 TEST_F(MatchClockRoomTest, ALeaverTakesTheirPointsAway) {
   Deaths(*blue, 3);
   EXPECT_EQ(MatchWorld::Clock(*red).lastRedScore, 3);

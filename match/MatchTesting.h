@@ -15,6 +15,7 @@
 #include "engine/BoxCollider.h"
 #include "engine/Engine.h"
 #include "engine/OutlineEffect.h"
+#include "engine/Rigidbody.h"
 #include "engine/TextLabel.h"
 #include "engine/Web.h"
 #include "match/DamageSource.h"
@@ -50,6 +51,7 @@ inline void RegisterTemplates(Engine& engine) {
   engine.RegisterTemplate(kAvatar, [](Engine& e) -> GameObject& {
     GameObject& root = Tagged(e, kAvatar, "Player");
     auto& view = root.AddComponent<net::RealtimeView>();
+    root.AddComponent<Rigidbody>().freezeRotationX = true;
     auto& hero = root.AddComponent<HeroModelSelector>();
     auto& avatar = root.AddComponent<AvatarController>();
     auto& member = root.AddComponent<TeamMember>();

@@ -63,9 +63,9 @@ void PlayerCount::OnCreate() {
 
 void PlayerCount::OnFrame() {
   if (matchStarted) countdown = -1;
-  TeamLists lists = GatherMembers(engine());
+  TeamLists lists = members_.Gather(engine());
 
-  if (TeamMember* local = LocalMember(engine()); local != nullptr && !local->teamCode.empty()) {
+  if (TeamMember* local = members_.Local(engine()); local != nullptr && !local->teamCode.empty()) {
     SetText(selectedTeamLabel,
             IsBlueSide(local->teamCode) ? "Team Selected : Blue" : "Team Selected : Red");
   }

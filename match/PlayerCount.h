@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/Component.h"
+#include "match/Teams.h"
 
 namespace arena {
 
@@ -82,6 +83,7 @@ class PlayerCount : public Component {
   void DecideRoom();
   std::string scoreLimitTemplate_;
   bool roomDecided_ = false;
+  MemberIndex members_;
 };
 
 }  // namespace arena

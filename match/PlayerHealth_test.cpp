@@ -123,12 +123,14 @@ TEST_F(PlayerHealthTest, DeathAtExactlyZeroParksScoresAndRespawnsOnItsSide) {
     h.health.Set(0);
     m.world.Pump(0.05);
     EXPECT_EQ(Tokens(c.token), 1);
-    EXPECT_FLOAT_EQ(avatar->transform().position().y, -900);
+    EXPECT_NEAR(avatar->transform().position().y, -900, 2) << "parked far below, falling";
     EXPECT_EQ(h.health.Get(), h.maxHealth);
     EXPECT_TRUE(MatchWorld::Manager(*player).respawnOverlay->activeSelf());
     m.world.Pump(6.0);
     Vector3 p = avatar->transform().position();
     EXPECT_GT(p.y, 10) << "back at 15, falling";
+    // Six seconds of falling below the arena stay behind.
+    EXPECT_GT(avatar->GetComponent<Rigidbody>()->velocity().y, -5);
     EXPECT_GE(p.x, -12);
     EXPECT_LE(p.x, 11);
     EXPECT_GE(p.z, c.zLo);

@@ -42,7 +42,7 @@ void ShowSlots(const std::vector<Ref<TeamMember>>& members,
 }  // namespace
 
 void TeamRoster::OnFrame() {
-  TeamLists lists = GatherMembers(engine());
+  TeamLists lists = members_.Gather(engine());
   Fill(lists.red, redMembers, redHeroes);
   Fill(lists.blue, blueMembers, blueHeroes);
   ShowSlots(redMembers, redHeroes, redIcons, redNames, heroIcons);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/Component.h"
+#include "match/Teams.h"
 
 namespace arena {
 
@@ -27,6 +28,9 @@ class TeamRoster : public Component {
   std::vector<Ref<HeroModelSelector>> redHeroes;
 
   void OnFrame() override;
+
+ private:
+  MemberIndex members_;
 };
 
 }  // namespace arena

@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/Object.h"
+
 namespace arena {
 
 class Engine;
@@ -37,6 +39,23 @@ struct TeamLists {
   std::vector<TeamMember*> blue;
 };
 TeamLists GatherMembers(const Engine& engine);
+
+// Member gathering for a component that does it every frame: the avatars' TeamMember look-ups
+// are kept and redone only when the set of "Player" objects changes; codes are read fresh.
+class MemberIndex {
+ public:
+  TeamLists Gather(const Engine& engine);
+  // The locally owned member, as LocalMember.
+  TeamMember* Local(const Engine& engine);
+  // Every avatar's member, whatever its code, in the engine's order.
+  std::vector<TeamMember*> All(const Engine& engine);
+
+ private:
+  void Refresh(const Engine& engine);
+  std::vector<Ref<GameObject>> objects_;
+  std::vector<Ref<TeamMember>> members_;  // by object; empty where it has none
+  std::vector<bool> hadMember_;
+};
 
 // True when the object's networked view (on it or a parent) is owned by this peer.
 bool IsLocallyOwned(const GameObject& object);

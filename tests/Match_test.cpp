@@ -12,15 +12,15 @@
 
 #include "content/AvatarTemplate.h"
 #include "content/MatchRunner.h"
+#include "engine/testing/ChildProcess.h"
+#include "services/host/LocalServices.h"
 #include "services/host/ServiceHost.h"
-#include "services/host/ServiceStore.h"
-#include "tests/ChildProcess.h"
 
 namespace arena {
 namespace {
 
-using scenario::ArenaBin;
-using scenario::Child;
+using ::arena::testing::ArenaBin;
+using ::arena::testing::Child;
 
 const std::string kBoardKey = "9a7c5e3b1d0f2e4a6c8b0d2f4e6a8c0b1d3f5e7a9c0b2d4f6e8a0c1b3d5f7e9a";
 
@@ -101,19 +101,10 @@ TEST(MatchScenario, SixPlayersThroughRealServersPlayToTheEnd) {
 }
 
 TEST(MatchScenario, TheSameSeedPlaysTheSameMatchOnTheLoopback) {
-  TempDir dir;
-  ASSERT_FALSE(dir.path.empty());
-  auto store = services::OpenSqliteStore(dir.path + "/services.db");
-  services::ServiceHostOptions ho;
-  ho.port = 0;
-  ho.rateLimitPerSecond = 0;
-  services::ServiceHost host(*store, ho);
-  std::string error;
-  ASSERT_TRUE(host.Start(error)) << error;
-
+  services::LocalServices local;
   auto play = [&](std::uint64_t seed) {
     MatchRunOptions o = Options(seed, 2);
-    o.services = services::SettingsForHost(host.origin(), kBoardKey);
+    o.services = local.Settings(kBoardKey);
     return RunMatch(o);
   };
   const MatchSummary a = play(11), b = play(11), c = play(12);
@@ -129,7 +120,6 @@ TEST(MatchScenario, TheSameSeedPlaysTheSameMatchOnTheLoopback) {
   EXPECT_NE(signature(a), signature(c));
   EXPECT_EQ(a.rooms[0].redScore, b.rooms[0].redScore);
   EXPECT_EQ(a.rooms[0].blueScore, b.rooms[0].blueScore);
-  host.Stop();
 }
 
 }  // namespace

@@ -14,13 +14,15 @@ void AddWireCommand(CLI::App& app);
 void AddRoomServerCommand(CLI::App& app);
 // `arena room-load`: simulated rooms of players against a running room server, with figures.
 void AddRoomLoadCommand(CLI::App& app);
+// `arena play`: the desktop client in a window.
+void AddPlayCommand(CLI::App& app);
+// `arena flow`: one player through the whole game with an autopilot, from a fresh profile.
+void AddFlowCommand(CLI::App& app);
 // `arena app-settings`: checks the room service's application settings and lists the entries.
 void AddAppSettingsCommand(CLI::App& app);
 // `arena services` (the online services' host, its store tools) and `arena services-load`.
 void AddServicesCommand(CLI::App& app);
 // `arena match`: whole matches of autopilot players in one process; the main job.
 void AddMatchCommand(CLI::App& app);
-// `arena flow`: one player through the whole game with an autopilot, from a fresh profile.
-void AddFlowCommand(CLI::App& app);
 
 }  // namespace arena

@@ -3,21 +3,20 @@
 // process on the loopback (or elsewhere over UDP) and `arena services` in process on a free port
 // with SQLite in a temporary folder (or elsewhere).
 
-#include <unistd.h>
+#include <time.h>
 
 #include <CLI/CLI.hpp>
 #include <cstdio>
-#include <filesystem>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 
 #include "apps/arena/Commands.h"
 #include "content/AvatarTemplate.h"
 #include "content/MatchRunner.h"
 #include "content/ServicesContent.h"
-#include "services/host/ServiceHost.h"
-#include "services/host/ServiceStore.h"
+#include "services/host/LocalServices.h"
 
 namespace arena {
 namespace {
@@ -32,7 +31,18 @@ struct MatchSettings {
   bool json = false;
   bool toTimeOut = false;
   int fps = 60;
+  int serverPid = 0;
 };
+
+// CPU seconds the process `pid` has used so far; nothing when it cannot be read.
+std::optional<double> ProcessCpuSeconds(int pid) {
+  clockid_t clock{};
+  timespec ts{};
+  if (pid <= 0 || clock_getcpuclockid(pid, &clock) != 0 || clock_gettime(clock, &ts) != 0) {
+    return std::nullopt;
+  }
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
 
 // "udp:HOST:PORT" with a port of 1..65535.
 bool ValidServer(const std::string& s) {
@@ -77,13 +87,16 @@ void PrintTable(const MatchSummary& m, int rooms) {
               m.wallSeconds, m.wallSeconds > 0 ? m.gameSeconds / m.wallSeconds : 0.0);
   if (m.serverCpuSeconds > 0) {
     std::printf(
-        "room server CPU: %.3f ms per room per second of game time (`arena room-load`\n"
-        "measures the same figure for synthetic rooms over UDP)\n",
-        1000.0 * m.serverCpuSeconds / rooms / m.gameSeconds);
+        "room server CPU: %.3f ms per room per second of game time, %.3f per second of\n"
+        "wall time (`arena room-load --server-pid` measures the same for synthetic rooms)\n",
+        1000.0 * m.serverCpuSeconds / rooms / m.gameSeconds,
+        1000.0 * m.serverCpuSeconds / rooms / m.wallSeconds);
   }
-  if (m.errors > 0)
-    std::printf("%llu error lines in the players' logs\n",
+  if (m.errors > 0) {
+    std::printf("%llu error lines in the players' logs, the first:\n",
                 static_cast<unsigned long long>(m.errors));
+    for (const std::string& line : m.errorSamples) std::printf("  %s\n", line.c_str());
+  }
 }
 
 nlohmann::json ToJson(const MatchSummary& m, const MatchSettings& s) {
@@ -94,6 +107,7 @@ nlohmann::json ToJson(const MatchSummary& m, const MatchSettings& s) {
   j["serverCpuMsPerRoomSecond"] =
       m.gameSeconds > 0 ? 1000.0 * m.serverCpuSeconds / s.rooms / m.gameSeconds : 0.0;
   j["errors"] = m.errors;
+  j["errorSamples"] = m.errorSamples;
   for (const PlayerSummary& p : m.players) {
     j["players"].push_back({{"room", p.room},
                             {"name", p.name},
@@ -148,37 +162,29 @@ int Run(const MatchSettings& s) {
     return 1;
   }
 
+  // Checked before the services start, so a wrong pid costs nothing.
+  const std::optional<double> serverCpuBefore = ProcessCpuSeconds(s.serverPid);
+  if (s.serverPid > 0 && !serverCpuBefore) {
+    std::fprintf(stderr, "match: cannot read the CPU time of process %d\n", s.serverPid);
+    return 2;
+  }
   // The services: in process on a free port over SQLite in a temporary folder, unless given.
-  std::unique_ptr<services::ServiceStore> store;
-  std::unique_ptr<services::ServiceHost> host;
-  std::string tempDir;
+  std::unique_ptr<services::LocalServices> local;
   std::string origin = s.services;
   while (!origin.empty() && origin.back() == '/') origin.pop_back();
-  if (origin.empty()) {
-    char dir[] = "/tmp/arena-match-XXXXXX";
-    if (mkdtemp(dir) == nullptr) {
-      std::fprintf(stderr, "match: cannot make a temporary folder\n");
-      return 1;
+  try {
+    if (origin.empty()) {
+      // Each player's kept-alive connection holds one of the host's threads.
+      local = std::make_unique<services::LocalServices>("", s.players * s.rooms + 8);
+      o.services = local->Settings(o.services.roomBoardPublicKey);
+      origin = local->host().origin();
+    } else {
+      o.services = services::SettingsForHost(origin, o.services.roomBoardPublicKey);
     }
-    tempDir = dir;
-    try {
-      store = services::OpenSqliteStore(tempDir + "/services.db");
-    } catch (const std::exception& e) {
-      std::fprintf(stderr, "match: %s\n", e.what());
-      return 1;
-    }
-    services::ServiceHostOptions ho;
-    ho.port = 0;
-    ho.rateLimitPerSecond = 0;  // every player of every room comes from 127.0.0.1
-    host = std::make_unique<services::ServiceHost>(*store, ho);
-    std::string error;
-    if (!host->Start(error)) {
-      std::fprintf(stderr, "match: services: %s\n", error.c_str());
-      return 1;
-    }
-    origin = host->origin();
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "match: services: %s\n", e.what());
+    return 1;
   }
-  o.services = services::SettingsForHost(origin, o.services.roomBoardPublicKey);
   if (!s.json) {
     std::printf("arena match: seed %llu, %d room%s of %d players; room server %s; services %s\n",
                 static_cast<unsigned long long>(s.seed), s.rooms, s.rooms == 1 ? "" : "s",
@@ -194,12 +200,10 @@ int Run(const MatchSettings& s) {
     std::fprintf(stderr, "match: %s\n", e.what());
     return 2;
   }
-  if (host) host->Stop();
-  host.reset();
-  store.reset();
-  if (!tempDir.empty()) {
-    std::error_code ec;
-    std::filesystem::remove_all(tempDir, ec);
+  local.reset();
+  if (const std::optional<double> after = ProcessCpuSeconds(s.serverPid);
+      after && serverCpuBefore) {
+    m.serverCpuSeconds = *after - *serverCpuBefore;
   }
 
   if (s.json) {
@@ -234,6 +238,8 @@ void AddMatchCommand(CLI::App& app) {
   cmd->add_flag("--to-time-out", s->toTimeOut, "Play on after a win until the clock runs out");
   cmd->add_option("--fps", s->fps, "Frames a second of each player's engine")
       ->check(CLI::Range(10, 240));
+  cmd->add_option("--server-pid", s->serverPid,
+                  "Process id of the --server, to report its CPU time per room");
   cmd->callback([s] {
     const int rc = Run(*s);
     if (rc != 0) throw CLI::RuntimeError(rc);

@@ -9,10 +9,11 @@ int main(int argc, char** argv) {
   arena::AddWireCommand(app);
   arena::AddRoomServerCommand(app);
   arena::AddRoomLoadCommand(app);
+  arena::AddPlayCommand(app);
+  arena::AddFlowCommand(app);
   arena::AddAppSettingsCommand(app);
   arena::AddServicesCommand(app);
   arena::AddMatchCommand(app);
-  arena::AddFlowCommand(app);
   CLI11_PARSE(app, argc, argv);
   if (app.get_subcommands().empty()) {
     std::cout << app.help();
