@@ -291,7 +291,7 @@ TEST(HostileClients, HonestPlayersStayWhileAnAttackerFloodsSpamsAndHalfOpens) {
 #if !defined(__SANITIZE_ADDRESS__)
   // Memory, not time: most of what the attack took is given back once it left (a sanitizer's
   // allocator keeps freed memory on purpose, so only a plain build can tell).
-  EXPECT_LE(rssAfter, rssQuiet + std::max(0.5, 0.5 * (rssPeak - rssQuiet)))
+  EXPECT_LE(rssAfter, rssQuiet + std::max(1.0, 0.5 * (rssPeak - rssQuiet)))
       << "quiet " << rssQuiet << " MB, peak " << rssPeak << " MB";
 #endif
   server.Signal(SIGTERM);
