@@ -5,6 +5,7 @@
 #include <ctime>
 #include <exception>
 
+#include "engine/Camera.h"
 #include "engine/PhysicsWorld.h"
 #include "engine/Platform.h"
 #include "engine/PrefStore.h"
@@ -204,6 +205,7 @@ void Engine::Compact() {
 void Engine::Register(Component& component) {
   component.registryIndex_ = components_.size();
   components_.push_back(&component);
+  if (auto* camera = dynamic_cast<Camera*>(&component)) cameras_.push_back(camera);
 }
 
 void Engine::Register(GameObject& object) {
@@ -286,6 +288,7 @@ void Engine::DestroyNow(Component& c) {
   }
   if (c.created_) Guard("OnDestroy", [&c] { c.OnDestroy(); });
   c.MarkDead();
+  std::erase(cameras_, &c);
   components_[c.registryIndex_] = nullptr;
   needsCompact_ = true;
   auto& list = c.owner_->components_;

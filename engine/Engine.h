@@ -20,6 +20,7 @@
 
 namespace arena {
 
+class Camera;
 class PrefStore;
 class PhysicsWorld;
 class Platform;
@@ -129,6 +130,7 @@ class Engine {
   Web& web() { return *web_; }
 
  private:
+  friend class Camera;
   friend class Component;
   friend class GameObject;
 
@@ -178,6 +180,8 @@ class Engine {
   std::vector<std::unique_ptr<GameObject>> roots_;
   std::vector<GameObject*> objects_;    // creation order; null where destroyed
   std::vector<Component*> components_;  // creation order; null where destroyed
+  // Every camera component until it is destroyed, so finding the main one scans a handful.
+  std::vector<Camera*> cameras_;
   std::vector<GameObject*> destroyObjects_;
   std::vector<Component*> destroyComponents_;
   bool needsCompact_ = false;

@@ -144,6 +144,7 @@ class GameObject final : public Object {
   const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
 
  private:
+  friend class Camera;
   friend class Engine;
   friend class Component;
 
