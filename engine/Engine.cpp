@@ -211,6 +211,19 @@ void Engine::Register(Component& component) {
 void Engine::Register(GameObject& object) {
   object.sceneIndex_ = objects_.size();
   objects_.push_back(&object);
+  Tag(object);
+}
+
+void Engine::Tag(GameObject& object) {
+  std::vector<GameObject*>& list = tagged_[object.tag_];
+  auto at = std::lower_bound(list.begin(), list.end(), object.sceneIndex_,
+                             [](const GameObject* o, std::size_t i) { return o->sceneIndex_ < i; });
+  list.insert(at, &object);
+}
+
+void Engine::Untag(GameObject& object) {
+  auto it = tagged_.find(object.tag_);
+  if (it != tagged_.end()) std::erase(it->second, &object);
 }
 
 void Engine::Create(Component& c) {
@@ -314,6 +327,7 @@ void Engine::DestroyNow(GameObject& object) {
     }
   }
   object.MarkDead();
+  Untag(object);
   objects_[object.sceneIndex_] = nullptr;
   needsCompact_ = true;
   auto& list = object.parent_ ? object.parent_->children_ : roots_;
@@ -343,20 +357,20 @@ GameObject* Engine::Find(const std::string& name) const {
 }
 
 GameObject* Engine::FindWithTag(const std::string& tag) const {
-  for (GameObject* o : objects_) {
-    if (o != nullptr && !o->IsPendingDestroy() && o->tag() == tag && o->activeInHierarchy()) {
-      return o;
-    }
+  auto it = tagged_.find(tag);
+  if (it == tagged_.end()) return nullptr;
+  for (GameObject* o : it->second) {
+    if (!o->IsPendingDestroy() && o->activeInHierarchy()) return o;
   }
   return nullptr;
 }
 
 std::vector<GameObject*> Engine::FindAllWithTag(const std::string& tag) const {
   std::vector<GameObject*> out;
-  for (GameObject* o : objects_) {
-    if (o != nullptr && !o->IsPendingDestroy() && o->tag() == tag && o->activeInHierarchy()) {
-      out.push_back(o);
-    }
+  auto it = tagged_.find(tag);
+  if (it == tagged_.end()) return out;
+  for (GameObject* o : it->second) {
+    if (!o->IsPendingDestroy() && o->activeInHierarchy()) out.push_back(o);
   }
   return out;
 }
