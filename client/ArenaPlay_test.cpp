@@ -214,10 +214,15 @@ TEST_F(ArenaPlayTest, InTheMatchSceneTheBlueButtonTakesTheAvatarToTheBlueHalf) {
     EXPECT_NEAR(static_cast<float>((*tag)["x"]) + static_cast<float>((*tag)["w"]) / 2, 640, 80)
         << "the camera follows the avatar";
   }
-  // Beside the avatar's feet: the grey waiting floor below the arena, then the Blue half.
+  // Beside the avatar's feet: the grey waiting floor below the arena, then the Blue half's floor
+  // or one of the objective's pads standing on it (the avatar's spot in its half is drawn at
+  // random), never the waiting floor's grey.
   Picture waiting = Shot("waiting.png"), blue = Shot("blue.png");
-  auto beside = [](const Picture& p) {
-    return p.Count(420, 330, 180, 45, Bluish) + p.Count(680, 330, 180, 45, Bluish);
+  auto arenaFloor = [](std::array<int, 3> p) {
+    return Bluish(p) || (p[1] > 150 && p[0] < 120 && p[2] < 120);
+  };
+  auto beside = [&](const Picture& p) {
+    return p.Count(420, 330, 180, 45, arenaFloor) + p.Count(680, 330, 180, 45, arenaFloor);
   };
   const int area = 2 * 180 * 45;
   EXPECT_LT(beside(waiting), area / 10);

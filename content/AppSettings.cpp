@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "content/ContentFolder.h"
 #include "net/link/EnetTransport.h"
 
 namespace arena {
@@ -109,9 +110,7 @@ RoomSettings LoadAppSettings(const std::filesystem::path& path) {
 std::filesystem::path AppSettingsPath(std::string_view commandLine) {
   if (!commandLine.empty()) return std::filesystem::path(commandLine);
   if (const char* env = std::getenv(kAppSettingsEnv); env != nullptr && *env != '\0') return env;
-  std::filesystem::path dir = std::filesystem::path(__FILE__).parent_path();
-  if (const char* env = std::getenv("ARENA_CONTENT_DIR"); env != nullptr && *env != '\0') dir = env;
-  return dir / kAppSettingsFile;
+  return ContentDataDir() / kAppSettingsFile;
 }
 
 }  // namespace arena

@@ -1,17 +1,9 @@
 #include "content/EconomyDataReader.h"
 
-#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
 namespace arena {
-
-std::filesystem::path ContentDataDir() {
-  if (const char* dir = std::getenv("ARENA_CONTENT_DIR"); dir != nullptr && *dir != '\0') {
-    return dir;
-  }
-  return std::filesystem::path(__FILE__).parent_path();
-}
 
 std::string ReadDataFile(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);

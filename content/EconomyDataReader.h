@@ -11,16 +11,14 @@
 #include <string>
 #include <vector>
 
+#include "content/ContentFolder.h"
+
 namespace arena {
 
 class ContentDataError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
-
-// The folder of the game's data files: $ARENA_CONTENT_DIR when set, else content/ of the source
-// tree this program was built from.
-std::filesystem::path ContentDataDir();
 
 // Reads a whole data file; throws ContentDataError when it cannot.
 std::string ReadDataFile(const std::filesystem::path& path);

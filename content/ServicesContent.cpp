@@ -7,6 +7,7 @@
 #include <sstream>
 #include <vector>
 
+#include "content/ContentFolder.h"
 #include "engine/Button.h"
 #include "engine/CanvasGroup.h"
 #include "engine/Dropdown.h"
@@ -243,11 +244,7 @@ ServicesContentSettings ServicesContentSettings::LoadFile(const std::filesystem:
 }
 
 ServicesContentSettings ServicesContentSettings::Load() {
-  const char* dir = std::getenv("ARENA_CONTENT_DIR");
-  std::filesystem::path base = dir != nullptr && *dir != '\0'
-                                   ? std::filesystem::path(dir)
-                                   : std::filesystem::path(__FILE__).parent_path();
-  return LoadFile(base / "Services.json");
+  return LoadFile(ContentDataDir() / "Services.json");
 }
 
 void RegisterServicesContent(Engine& engine) {

@@ -1,33 +1,14 @@
 #include "frontend/CloudSave.h"
 
 #include <algorithm>
-#include <cctype>
-#include <charconv>
 
 #include "engine/Engine.h"
 #include "engine/PrefStore.h"
+#include "engine/TextInt.h"
 #include "engine/Web.h"
 #include "services/ToastMessage.h"
 
 namespace arena {
-
-namespace {
-
-// A decimal integer with optional surrounding spaces and sign, within 32 bits.
-std::optional<int> ParseValue(std::string_view text) {
-  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front())))
-    text.remove_prefix(1);
-  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back())))
-    text.remove_suffix(1);
-  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-  if (text.empty()) return std::nullopt;
-  int value = 0;
-  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
-  return value;
-}
-
-}  // namespace
 
 std::string EncodeBackupPrefs(const PrefStore& prefs, const std::vector<std::string>& keys) {
   std::string out;
@@ -99,7 +80,7 @@ bool CloudSave::ApplyPrefs(const std::string& text) {
     std::size_t colon = part.find(':');
     if (colon == std::string_view::npos) return false;
     std::string_view rest = part.substr(colon + 1);
-    std::optional<int> value = ParseValue(rest.substr(0, rest.find(':')));
+    std::optional<int> value = ParseTextInt(rest.substr(0, rest.find(':')));
     if (!value) return false;
     prefs.SetInt(std::string(part.substr(0, colon)), *value);
     if (end == std::string::npos) return true;

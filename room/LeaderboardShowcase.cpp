@@ -1,13 +1,12 @@
 #include "room/LeaderboardShowcase.h"
 
 #include <algorithm>
-#include <cctype>
-#include <charconv>
 #include <climits>
 #include <cstdint>
 
 #include "engine/Engine.h"
 #include "engine/PrefStore.h"
+#include "engine/TextInt.h"
 
 namespace arena {
 
@@ -17,20 +16,6 @@ constexpr Color kEditedYellow{1, 0.92156863f, 0.015686275f, 1};
 constexpr float kDotSeconds = 0.25f;
 constexpr float kSlideSeconds = 0.25f;
 constexpr float kPanelTimeout = 5;
-
-// An integer the way the board's fields take one: optional surrounding spaces, an optional sign,
-// decimal digits, within 32 bits.
-std::optional<int> ParseInt(const std::string& text) {
-  std::size_t b = 0, e = text.size();
-  while (b < e && std::isspace(static_cast<unsigned char>(text[b]))) ++b;
-  while (e > b && std::isspace(static_cast<unsigned char>(text[e - 1]))) --e;
-  if (b < e && text[b] == '+') ++b;
-  if (b == e) return std::nullopt;
-  int value = 0;
-  auto [end, ec] = std::from_chars(text.data() + b, text.data() + e, value);
-  if (ec != std::errc() || end != text.data() + e) return std::nullopt;
-  return value;
-}
 
 int TimePeriodOf(int index) {
   switch (index) {
@@ -115,7 +100,7 @@ void LeaderboardShowcase::LoadingDots() {
 }
 
 int LeaderboardShowcase::ReadPage() const {
-  std::optional<int> page = _pageInput ? ParseInt(_pageInput->text()) : std::nullopt;
+  std::optional<int> page = _pageInput ? ParseTextInt(_pageInput->text()) : std::nullopt;
   return page.value_or(_defaultPageNumber);
 }
 
@@ -126,7 +111,7 @@ void LeaderboardShowcase::Load() {
   if (_pageInput) _pageInput->SetText(std::to_string(page));
 
   std::optional<int> typed =
-      _entriesToTakeInput ? ParseInt(_entriesToTakeInput->text()) : std::nullopt;
+      _entriesToTakeInput ? ParseTextInt(_entriesToTakeInput->text()) : std::nullopt;
   int take = std::max(std::min(typed.value_or(_defaultEntriesToTake), 100), 1);
   if (_entriesToTakeInput) _entriesToTakeInput->SetText(std::to_string(take));
 

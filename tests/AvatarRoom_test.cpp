@@ -19,19 +19,19 @@
 #include "engine/Engine.h"
 #include "engine/InputScript.h"
 #include "engine/PrefStore.h"
+#include "engine/testing/ChildProcess.h"
 #include "net/client/RealtimeView.h"
 #include "net/link/EnetTransport.h"
 #include "room/AnimSync.h"
 #include "room/AvatarController.h"
 #include "room/HeroModelSelector.h"
 #include "room/RoomConnectionManager.h"
-#include "tests/ChildProcess.h"
 
 namespace arena {
 namespace {
 
-using scenario::ArenaBin;
-using scenario::Child;
+using ::arena::testing::ArenaBin;
+using ::arena::testing::Child;
 using Clock = std::chrono::steady_clock;
 
 const char* kAppKey = "arena-key";

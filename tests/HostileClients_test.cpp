@@ -19,19 +19,18 @@
 #include <thread>
 #include <vector>
 
+#include "engine/testing/ChildProcess.h"
 #include "net/link/EnetTransport.h"
+#include "net/testing/ProcessWatch.h"
 #include "net/wire/PropertyStream.h"
 #include "net/wire/Protocol.h"
-#include "tests/ChildProcess.h"
 
 namespace arena::net {
 namespace {
 
-using scenario::ArenaBin;
-using scenario::Child;
+using ::arena::testing::ArenaBin;
+using ::arena::testing::Child;
 using Clock = std::chrono::steady_clock;
-using scenario::ArenaBin;
-using scenario::Child;
 using Packet = std::vector<std::uint8_t>;
 
 const char* kAppKey = "arena-key";
@@ -118,17 +117,7 @@ class HalfOpen {
 };
 
 double RssMegabytes(int pid) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  std::string key;
-  while (status >> key) {
-    if (key == "VmRSS:") {
-      double kb = 0;
-      status >> kb;
-      return kb / 1024.0;
-    }
-    status.ignore(4096, '\n');
-  }
-  return 0;
+  return net::testing::ProcessWatch(pid).RssMegabytes().value_or(0);
 }
 
 // One of room-load's per-second lines: t, relayed/s, CPU, MB, up, down, p50, p99, gone.

@@ -12,15 +12,15 @@
 
 #include "content/AvatarTemplate.h"
 #include "content/MatchRunner.h"
+#include "engine/testing/ChildProcess.h"
 #include "services/host/LocalServices.h"
 #include "services/host/ServiceHost.h"
-#include "tests/ChildProcess.h"
 
 namespace arena {
 namespace {
 
-using scenario::ArenaBin;
-using scenario::Child;
+using ::arena::testing::ArenaBin;
+using ::arena::testing::Child;
 
 const std::string kBoardKey = "9a7c5e3b1d0f2e4a6c8b0d2f4e6a8c0b1d3f5e7a9c0b2d4f6e8a0c1b3d5f7e9a";
 

@@ -13,9 +13,9 @@
 #include <thread>
 #include <vector>
 
+#include "engine/testing/ChildProcess.h"
 #include "net/link/EnetTransport.h"
 #include "net/testing/RoomTestWorld.h"
-#include "tests/ChildProcess.h"
 
 namespace arena::net {
 namespace {
@@ -25,8 +25,8 @@ using testing::IdOf;
 using testing::IntSync;
 using testing::Player;
 using Clock = std::chrono::steady_clock;
-using scenario::ArenaBin;
-using scenario::Child;
+using ::arena::testing::ArenaBin;
+using ::arena::testing::Child;
 
 const char* kAppKey = "arena-key";
 

@@ -15,9 +15,9 @@
 #include "engine/Engine.h"
 #include "engine/PrefStore.h"
 #include "engine/Web.h"
-#include "services/host/HostProcess.h"
 #include "services/host/ServiceHost.h"
 #include "services/host/StoreTesting.h"
+#include "services/host/testing/HostProcess.h"
 
 namespace arena::testing {
 

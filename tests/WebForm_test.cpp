@@ -22,7 +22,7 @@ class WebFormScreen : public ServicesWorld {
     for (const std::string& a : scratch->HostArgs()) args.push_back(a);
     args.push_back("form-posts");
     std::string out;
-    EXPECT_EQ(services::RunArena(args, out), 0);
+    EXPECT_EQ(arena::testing::RunArena(args, out), 0);
     std::vector<nlohmann::json> posts;
     std::size_t start = 0;
     for (std::size_t nl; (nl = out.find('\n', start)) != std::string::npos; start = nl + 1)

@@ -142,10 +142,8 @@ int RunFlow(const FlowSettings& s) {
     hostOptions.port = 0;
     hostOptions.log = [](const std::string& line) { std::cerr << "services: " << line << "\n"; };
     host = std::make_unique<services::ServiceHost>(*store, hostOptions);
-    // Bound now so the content knows its address; it answers once setup has gone through (a
-    // host stopped before its loop has started would wait for it for good).
     std::string error;
-    if (!host->Bind(error)) throw std::runtime_error("services host: " + error);
+    if (!host->Start(error)) throw std::runtime_error("services host: " + error);
     ServicesContentSettings servicesSettings = ServicesContentSettings::Load();
     servicesSettings.services =
         services::SettingsForHost(host->origin(), servicesSettings.services.roomBoardPublicKey);
@@ -180,7 +178,6 @@ int RunFlow(const FlowSettings& s) {
     return 1;
   }
   engine->log().EchoToStderr(LogLevel::Error, "flow");
-  std::thread serving([&host] { host->Run(); });
 
   FrontendAutopilot pilot(*engine, FlowPlan{s.name, s.hero, s.item});
   pilot.SetRoomBoardScene(kRoomBoardScene);
@@ -275,7 +272,6 @@ int RunFlow(const FlowSettings& s) {
   // the host's stop.
   engine.reset();
   host->Stop();
-  serving.join();
   if (!finished) {
     std::cerr << "arena flow: stuck in \"" << stuckIn << "\" after " << s.maxSeconds
               << " s of game time\n";

@@ -191,7 +191,7 @@ int RunPlay(const PlaySettings& s) {
       hostOptions.rateLimitPerSecond = 0;
       hostOptions.log = [&engine](const std::string& line) { engine->log().Error(line); };
       host = std::make_unique<services::ServiceHost>(*store, hostOptions);
-      if (!host->Bind(error) || !host->Start(error)) {
+      if (!host->Start(error)) {
         std::fprintf(stderr, "play: cannot start the online services here: %s\n", error.c_str());
         return 1;
       }

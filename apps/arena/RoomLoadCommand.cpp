@@ -31,6 +31,7 @@
 #include "apps/arena/Checks.h"
 #include "apps/arena/Commands.h"
 #include "net/link/EnetTransport.h"
+#include "net/testing/ProcessWatch.h"
 #include "net/wire/PropertyStream.h"
 #include "net/wire/Protocol.h"
 
@@ -59,38 +60,6 @@ struct LoadSettings {
 double Seconds(Clock::time_point t, Clock::time_point start) {
   return std::chrono::duration<double>(t - start).count();
 }
-
-// CPU seconds another process has used, read from its CPU clock; nothing without a pid.
-class ProcessWatch {
- public:
-  explicit ProcessWatch(int pid) : pid_(pid) {
-    if (pid > 0 && clock_getcpuclockid(pid, &clock_) == 0) valid_ = true;
-  }
-  std::optional<double> CpuSeconds() const {
-    timespec ts{};
-    if (!valid_ || clock_gettime(clock_, &ts) != 0) return std::nullopt;
-    return static_cast<double>(ts.tv_sec) + ts.tv_nsec / 1e9;
-  }
-  std::optional<double> RssMegabytes() const {
-    if (pid_ <= 0) return std::nullopt;
-    std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
-    std::string key;
-    while (status >> key) {
-      if (key == "VmRSS:") {
-        double kb = 0;
-        status >> kb;
-        return kb / 1024.0;
-      }
-      status.ignore(4096, '\n');
-    }
-    return std::nullopt;
-  }
-
- private:
-  int pid_;
-  clockid_t clock_{};
-  bool valid_ = false;
-};
 
 double OwnCpuSeconds() {
   rusage u{};
@@ -467,7 +436,7 @@ int RunRoomLoad(const LoadSettings& s) {
                 "srv MB", "up B/cl/s", "down B/cl/s", "echo p50", "echo p99", "gone");
     std::fflush(stdout);
 
-    ProcessWatch watch(s.serverPid);
+    net::testing::ProcessWatch watch(s.serverPid);
     auto snap = [&] {
       Snapshot x;
       x.at = Seconds(Clock::now(), start);

@@ -478,12 +478,15 @@ TEST_F(EnetLink, TickingClientCostsOneDatagramATickEachWay) {
     }
     const std::uint64_t up = client.traffic().datagramsSent - clientBefore.datagramsSent;
     const std::uint64_t down = server.traffic().datagramsSent - serverBefore.datagramsSent;
-    // A stall of the machine may let one acknowledgement go alone now and then; two datagrams a
-    // tick (acknowledgements of their own) or pings would be far over this.
+    // A stall of a busy machine past the short ping interval lets a ping or a lone
+    // acknowledgement through now and then (up to 67 for 60 ticks was seen under a full parallel
+    // suite); acknowledgements of their own or pings on every tick give 80 to 120, and a reused
+    // slot that kept its old state gave 79.
+    constexpr std::uint64_t kMost = kTicks + 12;
     EXPECT_GE(up, static_cast<std::uint64_t>(kTicks));
-    EXPECT_LE(up, static_cast<std::uint64_t>(kTicks + 3));
+    EXPECT_LE(up, kMost);
     EXPECT_GE(down, static_cast<std::uint64_t>(kTicks));
-    EXPECT_LE(down, static_cast<std::uint64_t>(kTicks + 3));
+    EXPECT_LE(down, kMost);
     EXPECT_EQ(client.link().retransmissions(), 0u);
 
     answer_ = nullptr;

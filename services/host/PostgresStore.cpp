@@ -9,35 +9,35 @@
 
 #include "services/host/ConnectionPool.h"
 #include "services/host/ServiceStore.h"
+#include "services/host/StoreSql.h"
 
 namespace arena::services {
 
 namespace {
 
-constexpr const char* kSchema = R"(
+const std::string kSchema = R"(
 SELECT pg_advisory_xact_lock(7460);
 CREATE TABLE IF NOT EXISTS entries (
   board TEXT NOT NULL, user_guid TEXT NOT NULL, user_num BIGINT, username TEXT NOT NULL,
   score INTEGER NOT NULL, date BIGINT NOT NULL, extra TEXT NOT NULL,
-  PRIMARY KEY (board, user_guid));
-CREATE INDEX IF NOT EXISTS entries_by_rank
-  ON entries (board, score DESC, (user_num IS NULL), user_num, user_guid);
-CREATE TABLE IF NOT EXISTS records (id TEXT PRIMARY KEY, body TEXT NOT NULL);
-CREATE TABLE IF NOT EXISTS config (one INTEGER PRIMARY KEY CHECK (one = 1), body TEXT NOT NULL);
+  PRIMARY KEY (board, user_guid));)" +
+                            sql::kSharedSchema + R"(
 CREATE TABLE IF NOT EXISTS form_posts (
   id BIGSERIAL PRIMARY KEY, form TEXT NOT NULL, fields TEXT NOT NULL, time BIGINT NOT NULL);
 )";
 
 // Without a name filter a page is a walk along the rank index; its ranks follow from the skip.
-constexpr const char* kPage = R"(
+const std::string kPage = R"(
 SELECT username, score, date, extra, 0, user_guid FROM entries
 WHERE board = $1 AND date >= $2::bigint
-ORDER BY score DESC, (user_num IS NULL), user_num, user_guid LIMIT $3::bigint OFFSET $4::bigint
+ORDER BY )" + sql::kRankOrder +
+                          R"( LIMIT $3::bigint OFFSET $4::bigint
 )";
 
-constexpr const char* kRanked = R"(
+const std::string kRanked = R"(
 SELECT username, score, date, extra, rank, user_guid FROM (
-  SELECT *, ROW_NUMBER() OVER (ORDER BY score DESC, (user_num IS NULL), user_num, user_guid) AS rank
+  SELECT *, ROW_NUMBER() OVER (ORDER BY )" +
+                            sql::kRankOrder + R"() AS rank
   FROM entries WHERE board = $1 AND date >= $2::bigint) ranked
 )";
 
@@ -55,7 +55,7 @@ class PostgresStore : public ServiceStore {
             [](PGconn* c) { PQfinish(c); }) {
     Borrowed c(*this);
     // Several hosts may start at once: the advisory lock makes them create the tables in turn.
-    Result r(PQexec(c.conn, ("BEGIN;" + std::string(kSchema) + "COMMIT;").c_str()));
+    Result r(PQexec(c.conn, ("BEGIN;" + kSchema + "COMMIT;").c_str()));
     if (PQresultStatus(r.get()) != PGRES_COMMAND_OK && PQresultStatus(r.get()) != PGRES_TUPLES_OK)
       Fail(c.conn, "creating the tables");
   }
@@ -67,10 +67,8 @@ class PostgresStore : public ServiceStore {
     std::string num = n ? std::to_string(*n) : std::string();
     Run(R"(
 INSERT INTO entries (board, user_guid, user_num, username, score, date, extra)
-VALUES ($1, $2, $3::bigint, $4, $5::integer, $6::bigint, $7)
-ON CONFLICT (board, user_guid) DO UPDATE SET
-  username = excluded.username, score = excluded.score, date = excluded.date,
-  extra = excluded.extra)",
+VALUES ($1, $2, $3::bigint, $4, $5::integer, $6::bigint, $7))" +
+            sql::kEntryConflict,
         {board, e.userGuid, num, e.username, std::to_string(e.score), std::to_string(e.date),
          e.extra},
         {false, false, !n, false, false, false, false});
@@ -87,7 +85,7 @@ ON CONFLICT (board, user_guid) DO UPDATE SET
       }
       return out;
     }
-    Result r = Run(std::string(kRanked) +
+    Result r = Run(kRanked +
                        "WHERE ($3 = '' OR strpos(username, $3) > 0) ORDER BY rank "
                        "LIMIT $4::bigint OFFSET $5::bigint",
                    {board, std::to_string(q.notBefore), q.usernameContains, std::to_string(q.take),
@@ -97,7 +95,7 @@ ON CONFLICT (board, user_guid) DO UPDATE SET
   }
 
   std::optional<StoredEntry> Entry(const std::string& board, const std::string& user) override {
-    Result r = Run(std::string(kRanked) + "WHERE user_guid = $3", {board, "0", user});
+    Result r = Run(kRanked + "WHERE user_guid = $3", {board, "0", user});
     if (PQntuples(r.get()) == 0) return std::nullopt;
     return EntryAt(r.get(), 0);
   }

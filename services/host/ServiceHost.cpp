@@ -3,6 +3,7 @@
 #include <httplib.h>
 
 #include <charconv>
+#include <condition_variable>
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -136,6 +137,14 @@ struct ServiceHost::Impl {
   int port = 0;
   int listenSocket = -1;
   std::thread thread;
+  // httplib's stop() does nothing until its accept loop has begun, so a Stop that comes first
+  // would leave the loop to run for good. Stop therefore waits for a Run under way to reach
+  // the loop (or to end), and a Run that comes after a Stop does not serve.
+  std::mutex stateMutex;
+  std::condition_variable stateChanged;
+  bool stopping = false;
+  bool running = false;    // a Run is between its start and its end
+  bool listening = false;  // that Run has reached httplib's accept loop
 
   std::int64_t NowSeconds() const {
     auto now = options.utcNow ? options.utcNow() : std::chrono::system_clock::now();
@@ -199,7 +208,16 @@ struct ServiceHost::Impl {
     server.set_payload_max_length(options.maxBodyBytes);
     server.set_keep_alive_max_count(100000);
     int threads = options.threads < 1 ? 1 : options.threads;
-    server.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
+    // httplib makes the task queue once it counts as running, right before its accept loop:
+    // from here on its stop() ends that loop.
+    server.new_task_queue = [this, threads] {
+      {
+        std::lock_guard lock(stateMutex);
+        listening = true;
+      }
+      stateChanged.notify_all();
+      return new httplib::ThreadPool(threads);
+    };
     server.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
       auto now = options.steadyNow ? options.steadyNow() : std::chrono::steady_clock::now();
       if (limiter.Allow(req.remote_addr, now)) return httplib::Server::HandlerResponse::Unhandled;
@@ -418,18 +436,45 @@ std::string ServiceHost::origin() const {
 }
 
 void ServiceHost::Run() {
-  impl_->server.listen_after_bind();
+  Impl& i = *impl_;
+  {
+    std::lock_guard lock(i.stateMutex);
+    if (i.stopping || i.running) return;
+    i.running = true;
+  }
+  i.server.listen_after_bind();
+  {
+    std::lock_guard lock(i.stateMutex);
+    i.running = false;
+    i.listening = false;
+  }
+  i.stateChanged.notify_all();
 }
 
 bool ServiceHost::Start(std::string& error) {
+  {
+    std::lock_guard lock(impl_->stateMutex);
+    if (impl_->stopping || impl_->thread.joinable()) {
+      error = "the services host has already been started or stopped";
+      return false;
+    }
+  }
   if (!Bind(error)) return false;
   impl_->thread = std::thread([this] { Run(); });
   return true;
 }
 
 void ServiceHost::Stop() {
-  impl_->server.stop();
-  if (impl_->thread.joinable()) impl_->thread.join();
+  Impl& i = *impl_;
+  {
+    std::unique_lock lock(i.stateMutex);
+    if (!i.stopping) {
+      i.stopping = true;
+      i.stateChanged.wait(lock, [&i] { return !i.running || i.listening; });
+      if (i.listening) i.server.stop();
+    }
+  }
+  if (i.thread.joinable()) i.thread.join();
 }
 
 }  // namespace arena::services

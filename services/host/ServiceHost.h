@@ -55,10 +55,13 @@ class ServiceHost {
   // Binds the address; false (with `error` set) when it cannot.
   bool Bind(std::string& error);
   int port() const;
-  // Answers requests until Stop; call from one thread after Bind.
+  // Answers requests until Stop; call from one thread after Bind. Returns at once after a Stop.
   void Run();
-  // Starts Run on a thread of the host's own, for programs that host in-process.
+  // Binds and starts Run on a thread of the host's own, for programs that host in-process; false
+  // (with `error` set) when it cannot bind, or when this host was started or stopped before.
   bool Start(std::string& error);
+  // Ends Run, however soon after Start or Run it comes, and joins the host's thread. Safe to
+  // call more than once, and before anything started; a stopped host does not serve again.
   void Stop();
 
   // Base address "http://host:port" of the bound host.

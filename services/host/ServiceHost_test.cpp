@@ -8,14 +8,18 @@
 #include <signal.h>
 
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
+#include <functional>
+#include <future>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <thread>
 
 #include "engine/Web.h"
-#include "services/host/HostProcess.h"
 #include "services/host/StoreTesting.h"
+#include "services/host/testing/HostProcess.h"
 
 namespace arena::services {
 namespace {
@@ -131,7 +135,7 @@ TEST_P(HostTest, HostileRequestsGetAClearErrorAndChangeNothing) {
   std::vector<std::string> args = {"services"};
   for (const std::string& a : scratch->HostArgs()) args.push_back(a);
   args.push_back("form-posts");
-  ASSERT_EQ(RunArena(args, out), 0);
+  ASSERT_EQ(arena::testing::RunArena(args, out), 0);
   EXPECT_EQ(out, "");
 }
 
@@ -212,11 +216,11 @@ TEST(ServicesCommand, ConfigFromAFileOrTheStoreAndFormPostsListed) {
   std::string file = scratch.folder() + "/config.json";
   std::ofstream(file) << R"({"GameDelayJoin": 6, "saf": 4})";
   std::string out;
-  ASSERT_EQ(RunArena({"services", "--data", data, "set-config", file}, out), 0);
+  ASSERT_EQ(arena::testing::RunArena({"services", "--data", data, "set-config", file}, out), 0);
   std::ofstream(scratch.folder() + "/broken.json") << "{\"saf\":";
-  EXPECT_NE(
-      RunArena({"services", "--data", data, "set-config", scratch.folder() + "/broken.json"}, out),
-      0);
+  EXPECT_NE(arena::testing::RunArena(
+                {"services", "--data", data, "set-config", scratch.folder() + "/broken.json"}, out),
+            0);
 
   HostProcess fromStore;
   std::string error;
@@ -227,7 +231,7 @@ TEST(ServicesCommand, ConfigFromAFileOrTheStoreAndFormPostsListed) {
   EXPECT_EQ(nlohmann::json::parse(r->body),
             nlohmann::json::parse(R"({"GameDelayJoin":6,"saf":4})"));
   ASSERT_EQ(c.Post("/forms/arena/formResponse", "entry.1=a+b&entry.2=", kForm)->status, 200);
-  ASSERT_EQ(RunArena({"services", "--data", data, "form-posts"}, out), 0);
+  ASSERT_EQ(arena::testing::RunArena({"services", "--data", data, "form-posts"}, out), 0);
   auto line = nlohmann::json::parse(out);
   EXPECT_EQ(line["form"], "arena");
   EXPECT_EQ(line["fields"], nlohmann::json::parse(R"([["entry.1","a b"],["entry.2",""]])"));
@@ -283,6 +287,81 @@ TEST(ServiceHost, TooManyRequestsFromOneAddressAreRefusedUntilTheBucketRefills) 
   *now += std::chrono::seconds(1);
   EXPECT_EQ(c.Get("/records/x.json")->status, 404);
   EXPECT_EQ(c.Get("/records/x.json")->status, 429);
+}
+
+// Start, Run and Stop in any order and with any timing end without waiting for good. Each case
+// runs on a thread of its own under a generous bound, so a host that hangs fails the suite
+// instead of holding it up; the bound is no measure of how fast a stop is.
+TEST(ServiceHost, StartRunAndStopInAnyOrderNeverHang) {
+  ScratchStore scratch(StoreKind::Sqlite);
+  auto store = scratch.Open();
+  ServiceHostOptions options;
+  options.port = 0;
+  options.rateLimitPerSecond = 0;
+  struct Case {
+    const char* name;
+    std::function<void(ServiceHost&)> run;
+  };
+  const std::vector<Case> cases = {
+      {"stopped right after Start",
+       [](ServiceHost& host) {
+         std::string error;
+         ASSERT_TRUE(host.Start(error)) << error;
+         host.Stop();
+       }},
+      {"stopped right after Run began on a caller's thread",
+       [](ServiceHost& host) {
+         std::string error;
+         ASSERT_TRUE(host.Bind(error)) << error;
+         std::thread serving([&host] { host.Run(); });
+         host.Stop();
+         serving.join();
+       }},
+      {"stopped before Run, which then returns at once",
+       [](ServiceHost& host) {
+         std::string error;
+         ASSERT_TRUE(host.Bind(error)) << error;
+         host.Stop();
+         host.Run();
+       }},
+      {"stopped before anything, twice, and not started after",
+       [](ServiceHost& host) {
+         host.Stop();
+         host.Stop();
+         std::string error;
+         EXPECT_FALSE(host.Start(error));
+         EXPECT_FALSE(error.empty());
+       }},
+      {"stopped after serving, then again by its destructor",
+       [](ServiceHost& host) {
+         std::string error;
+         ASSERT_TRUE(host.Start(error)) << error;
+         httplib::Client c("127.0.0.1", host.port());
+         c.set_read_timeout(10, 0);
+         auto r = c.Get("/");
+         ASSERT_TRUE(r);
+         EXPECT_EQ(r->status, 200);
+         host.Stop();
+         EXPECT_FALSE(c.Get("/"));
+       }},
+  };
+  for (const Case& k : cases) {
+    // The race with the host's thread is lost on one try or another: try many times.
+    auto done = std::make_shared<std::promise<void>>();
+    std::thread rounds([&, done] {
+      SCOPED_TRACE(k.name);
+      for (int round = 0; round < 100 && !::testing::Test::HasFatalFailure(); ++round) {
+        ServiceHost host(*store, options);
+        k.run(host);
+      }
+      done->set_value();
+    });
+    if (done->get_future().wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+      std::fprintf(stderr, "ServiceHost hung when %s\n", k.name);
+      std::_Exit(1);
+    }
+    rounds.join();
+  }
 }
 
 }  // namespace

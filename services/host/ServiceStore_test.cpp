@@ -63,12 +63,22 @@ TEST_P(StoreTest, PagesFiltersAndPeriodsKeepTheBoardsRanks) {
     EntryQuery query;
     std::vector<std::string> users;
   };
+  // Built by a function: g++ 12 at -O3 takes brace-built queries in this table for
+  // uninitialised strings.
+  auto query = [](int skip, int take, const char* name, std::int64_t notBefore) {
+    EntryQuery q;
+    q.skip = skip;
+    q.take = take;
+    q.usernameContains = name;
+    q.notBefore = notBefore;
+    return q;
+  };
   const std::vector<Case> cases = {
-      {"second page of two", {2, 2, "", 0}, {"3#3", "4#4"}},
-      {"past the end", {10, 5, "", 0}, {}},
-      {"name filter", {0, 100, ">", 0}, {"5#5"}},
-      {"recent only", {0, 100, "", 1000}, {"4#1", "5#2", "6#3"}},
-      {"take none", {0, 0, "", 0}, {}},
+      {"second page of two", query(2, 2, "", 0), {"3#3", "4#4"}},
+      {"past the end", query(10, 5, "", 0), {}},
+      {"name filter", query(0, 100, ">", 0), {"5#5"}},
+      {"recent only", query(0, 100, "", 1000), {"4#1", "5#2", "6#3"}},
+      {"take none", query(0, 0, "", 0), {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -9,6 +9,7 @@
 
 #include "services/host/ConnectionPool.h"
 #include "services/host/ServiceStore.h"
+#include "services/host/StoreSql.h"
 
 namespace arena::services {
 
@@ -24,30 +25,29 @@ std::optional<std::int64_t> UserNumber(const std::string& userGuid) {
 
 namespace {
 
-constexpr const char* kSchema = R"(
+const std::string kSchema = R"(
 CREATE TABLE IF NOT EXISTS entries (
   board TEXT NOT NULL, user_guid TEXT NOT NULL, user_num INTEGER, username TEXT NOT NULL,
   score INTEGER NOT NULL, date INTEGER NOT NULL, extra TEXT NOT NULL,
-  PRIMARY KEY (board, user_guid));
-CREATE INDEX IF NOT EXISTS entries_by_rank
-  ON entries (board, score DESC, (user_num IS NULL), user_num, user_guid);
-CREATE TABLE IF NOT EXISTS records (id TEXT PRIMARY KEY, body TEXT NOT NULL);
-CREATE TABLE IF NOT EXISTS config (one INTEGER PRIMARY KEY CHECK (one = 1), body TEXT NOT NULL);
+  PRIMARY KEY (board, user_guid));)" +
+                            sql::kSharedSchema + R"(
 CREATE TABLE IF NOT EXISTS form_posts (
   id INTEGER PRIMARY KEY AUTOINCREMENT, form TEXT NOT NULL, fields TEXT NOT NULL,
   time INTEGER NOT NULL);
 )";
 
 // Without a name filter a page is a walk along the rank index; its ranks follow from the skip.
-constexpr const char* kPage = R"(
+const std::string kPage = R"(
 SELECT username, score, date, extra, 0, user_guid FROM entries
 WHERE board = ?1 AND date >= ?2
-ORDER BY score DESC, (user_num IS NULL), user_num, user_guid LIMIT ?3 OFFSET ?4
+ORDER BY )" + sql::kRankOrder +
+                          R"( LIMIT ?3 OFFSET ?4
 )";
 
-constexpr const char* kRanked = R"(
+const std::string kRanked = R"(
 SELECT username, score, date, extra, rank, user_guid FROM (
-  SELECT *, ROW_NUMBER() OVER (ORDER BY score DESC, (user_num IS NULL), user_num, user_guid) AS rank
+  SELECT *, ROW_NUMBER() OVER (ORDER BY )" +
+                            sql::kRankOrder + R"() AS rank
   FROM entries WHERE board = ?1 AND date >= ?2)
 )";
 
@@ -66,7 +66,7 @@ class SqliteStore : public ServiceStore {
     try {
       Exec("PRAGMA journal_mode=WAL");
       Exec("PRAGMA synchronous=FULL");
-      Exec(kSchema);
+      Exec(kSchema.c_str());
     } catch (...) {
       sqlite3_close_v2(db_);
       db_ = nullptr;
@@ -79,12 +79,11 @@ class SqliteStore : public ServiceStore {
 
   void UpsertEntry(const std::string& board, const StoredEntry& e) override {
     std::lock_guard lock(mutex_);
-    Statement s(*this, db_, R"(
+    Statement s(*this, db_,
+                R"(
 INSERT INTO entries (board, user_guid, user_num, username, score, date, extra)
-VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)
-ON CONFLICT (board, user_guid) DO UPDATE SET
-  username = excluded.username, score = excluded.score, date = excluded.date,
-  extra = excluded.extra)");
+VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7))" +
+                    sql::kEntryConflict);
     s.Text(1, board).Text(2, e.userGuid);
     if (auto n = UserNumber(e.userGuid)) {
       s.Int(3, *n);
@@ -108,7 +107,7 @@ ON CONFLICT (board, user_guid) DO UPDATE SET
       return out;
     }
     Statement s(*this, reader.db,
-                std::string(kRanked) +
+                kRanked +
                     "WHERE (?3 = '' OR instr(username, ?3) > 0) ORDER BY rank "
                     "LIMIT ?4 OFFSET ?5");
     s.Text(1, board).Int(2, q.notBefore).Text(3, q.usernameContains).Int(4, q.take).Int(5, q.skip);
@@ -118,7 +117,7 @@ ON CONFLICT (board, user_guid) DO UPDATE SET
 
   std::optional<StoredEntry> Entry(const std::string& board, const std::string& user) override {
     Reader reader(*this);
-    Statement s(*this, reader.db, std::string(kRanked) + "WHERE user_guid = ?3");
+    Statement s(*this, reader.db, kRanked + "WHERE user_guid = ?3");
     s.Text(1, board).Int(2, 0).Text(3, user);
     if (!s.Row()) return std::nullopt;
     return s.Entry();

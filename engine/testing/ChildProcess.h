@@ -1,6 +1,7 @@
 #pragma once
-// A child process for scenario tests (a real `arena room-server`), started from argv with its
-// stdout on a pipe and its stderr in a file; killed by its pid and reaped when this goes away.
+// A child process for tests (a real `arena room-server`, `arena services`, ...), started from
+// argv with its stdout on a pipe and its stderr in a file; killed by its pid and reaped when this
+// goes away.
 
 #include <poll.h>
 #include <signal.h>
@@ -18,12 +19,15 @@
 
 extern char** environ;
 
-namespace arena::scenario {
+namespace arena::testing {
 
-// The `arena` program this suite was built with, from the environment; empty when not set.
+// The `arena` program this suite was built with: $ARENA_BIN, else $ARENA_BIN_DIR/apps/arena;
+// empty when neither is set.
 inline std::string ArenaBin() {
-  const char* bin = std::getenv("ARENA_BIN");
-  return bin != nullptr ? bin : "";
+  if (const char* bin = std::getenv("ARENA_BIN"); bin != nullptr && *bin != '\0') return bin;
+  if (const char* dir = std::getenv("ARENA_BIN_DIR"); dir != nullptr && *dir != '\0')
+    return std::string(dir) + "/apps/arena";
+  return {};
 }
 
 using ChildClock = std::chrono::steady_clock;
@@ -94,6 +98,17 @@ class Child {
     }
   }
 
+  // All of its stdout up to the end (it has closed its side or ended).
+  std::string ReadAll() {
+    std::string all = std::move(buffer_);
+    buffer_.clear();
+    char chunk[4096];
+    ssize_t n;
+    while (out_ >= 0 && (n = read(out_, chunk, sizeof chunk)) > 0)
+      all.append(chunk, static_cast<std::size_t>(n));
+    return all;
+  }
+
   void Signal(int signal) {
     if (pid_ > 0) kill(pid_, signal);
   }
@@ -128,4 +143,21 @@ class Child {
   std::string buffer_;
 };
 
-}  // namespace arena::scenario
+// Runs `arena <args...>` to the end; its exit status (or -1 when it cannot start), with its
+// stdout in `out`.
+inline int RunArena(const std::vector<std::string>& args, std::string& out) {
+  std::vector<std::string> argv = {ArenaBin()};
+  argv.insert(argv.end(), args.begin(), args.end());
+  Child child;
+  out.clear();
+  if (!child.Start(argv)) return -1;
+  out = child.ReadAll();
+  // Its stdout has ended, so it is ending: wait for as long as that takes.
+  int status = -1;
+  do {
+    status = child.Wait();
+  } while (status == -1 && child.pid() > 0);
+  return status;
+}
+
+}  // namespace arena::testing
