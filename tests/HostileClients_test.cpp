@@ -288,6 +288,12 @@ TEST(HostileClients, HonestPlayersStayWhileAnAttackerFloodsSpamsAndHalfOpens) {
       "hostile: echo p99 quiet %.2f ms, under attack %.2f ms, after %.2f ms; server memory "
       "quiet %.1f MB, peak %.1f MB, after %.1f MB\n%s",
       quietP99, attackP99, afterP99, rssQuiet, rssPeak, rssAfter, summary.c_str());
+#if !defined(__SANITIZE_ADDRESS__)
+  // Memory, not time: most of what the attack took is given back once it left (a sanitizer's
+  // allocator keeps freed memory on purpose, so only a plain build can tell).
+  EXPECT_LE(rssAfter, rssQuiet + std::max(1.0, 0.5 * (rssPeak - rssQuiet)))
+      << "quiet " << rssQuiet << " MB, peak " << rssPeak << " MB";
+#endif
   server.Signal(SIGTERM);
   EXPECT_EQ(server.Wait(), 0);
 }

@@ -4,6 +4,7 @@
 // --pace-ms), so a player ticking at 20 Hz gets one datagram per tick. Rooms scale out by running
 // more of these processes, one per entry of the game's server list.
 
+#include <malloc.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/signalfd.h>
@@ -26,6 +27,7 @@
 #include "engine/Log.h"
 #include "net/link/EnetTransport.h"
 #include "net/server/RoomServer.h"
+#include "net/server/StepPacer.h"
 #include "net/wire/Protocol.h"
 
 namespace arena {
@@ -224,19 +226,41 @@ int RunRoomServer(const RoomServerSettings& s) {
     return true;
   };
 
+  // Under load, datagrams that arrive within one step interval share a step and its fixed costs;
+  // they wait in the kernel meanwhile, whose buffer is sized for a burst from every client.
+  // (Taking each off the socket as it came cost twice the CPU at 100 rooms.) Under light load
+  // each is handled as it comes, so a few clients' traffic, hostile or not, does not make every
+  // player's datagrams wait for the step.
+  net::StepPacer pacer({.interval = stepInterval});
+  constexpr double kTrimSeconds = 1;
+  double lastTrim = 0;
+  bool freed = false;
+  std::size_t lastConnections = 0;
+  std::size_t lastRooms = 0;
   bool running = true;
   while (running) {
     const double stepAt = now();
     server->Step(stepAt);
     transport->Flush();
+    pacer.Stepped(stepAt, transport->traffic().datagramsReceived);
+    // What departed clients and closed rooms held lies mostly between blocks still in use,
+    // where the allocator keeps it for later; once some went, it goes back to the system (at
+    // most once a second: a trim walks the whole heap).
+    const std::size_t connections = server->connectionCount();
+    const std::size_t rooms = server->roomCount();
+    freed = freed || connections < lastConnections || rooms < lastRooms;
+    lastConnections = connections;
+    lastRooms = rooms;
+    if (freed && stepAt - lastTrim >= kTrimSeconds) {
+      freed = false;
+      lastTrim = stepAt;
+      malloc_trim(0);
+    }
     bool readable = false;
     if (!(running = wait(kIdleStep, true, readable))) break;
-    // Datagrams that arrive within one step interval share a step and its fixed costs; they wait
-    // in the kernel meanwhile, whose buffer is sized for a burst from every client. (Taking each
-    // off the socket as it comes cost twice the CPU at 100 rooms.)
     if (readable) {
-      const double left = stepAt + stepInterval - now();
-      if (left > 0) running = wait(left, false, readable);
+      const double hold = pacer.HoldFor(now());
+      if (hold > 0) running = wait(hold, false, readable);
     }
   }
 
@@ -282,8 +306,10 @@ void AddRoomServerCommand(CLI::App& app) {
   cmd->add_option("--log-level", settings->logLevel, "debug, info or error")->capture_default_str();
   cmd->add_option("--app-key", settings->appKeys,
                   "Application key a client must present (repeat for several; none: any)");
-  cmd->add_option("--step-ms", settings->stepMs,
-                  "Shortest time between two server steps, in milliseconds")
+  cmd->add_option(
+         "--step-ms", settings->stepMs,
+         "Shortest time between two server steps under load (datagrams then share a step), in "
+         "milliseconds")
       ->capture_default_str()
       ->check(NotNegative());
   cmd->add_option("--pace-ms", settings->paceMs,
