@@ -23,6 +23,7 @@
 #include "engine/Image.h"
 #include "engine/InputField.h"
 #include "engine/OutlineEffect.h"
+#include "engine/ParentConstraint.h"
 #include "engine/Platform.h"
 #include "engine/RectTransform.h"
 #include "engine/SoundSource.h"
@@ -270,6 +271,32 @@ TEST_F(ClientTest, FrameTimeLineAndToastsShowOnTop) {
   EXPECT_NE(client->FindDrawn("overlay", "frame-time"), nullptr);
   Frames(150);  // a short toast is gone after two seconds
   EXPECT_EQ(client->FindDrawn("toast", ""), nullptr);
+}
+
+// The match camera follows its avatar from 29 m behind; near the back wall it stands outside the
+// arena. The wall between it and what it follows is cut away; walls elsewhere stay.
+TEST_F(ClientTest, SceneryBetweenAFollowingCameraAndItsTargetIsCutAway) {
+  engine.RegisterScene("BehindWall", [](Engine& e) {
+    GameObject& target = e.CreateObject("Target");
+    target.transform().SetPosition({0, 3, 0});
+    auto box = [&e](const char* name, const Vector3& at) {
+      GameObject& o = e.CreateObject(name);
+      o.transform().SetPosition(at);
+      o.AddComponent<BoxCollider>().size = {20, 10, 2};
+    };
+    box("NearWall", {0, 3, -10});  // between the camera and the target
+    box("FarWall", {0, 3, 10});    // beyond the target, in view
+    GameObject& cam = e.CreateObject("Camera");
+    cam.AddComponent<Camera>().fieldOfView = 60;
+    cam.transform().SetPosition({0, 5, -20});
+    auto& follow = cam.AddComponent<ParentConstraint>();
+    int source = follow.AddSource(Ref<GameObject>(&target));
+    follow.SetTranslationOffset(source, {0, 2, -20});
+  });
+  engine.LoadScene("BehindWall");
+  Frames(2);
+  EXPECT_EQ(client->FindDrawn("object", "NearWall"), nullptr);
+  EXPECT_NE(client->FindDrawn("object", "FarWall"), nullptr);
 }
 
 }  // namespace

@@ -19,13 +19,51 @@
 #include "engine/MeshFilter.h"
 #include "engine/MeshRenderer.h"
 #include "engine/OutlineEffect.h"
+#include "engine/ParentConstraint.h"
 #include "engine/ParticleEffect.h"
 #include "engine/RectTransform.h"
+#include "engine/Rigidbody.h"
 #include "engine/SphereCollider.h"
 
 namespace arena {
 
 namespace {
+
+// What a following camera looks at: the first source of its parent constraint that is still
+// there (the avatar's camera target in the match scene).
+bool FollowTarget(const Camera& camera, Vector3& target) {
+  const auto* follow = camera.gameObject().GetComponent<ParentConstraint>();
+  if (follow == nullptr) return false;
+  for (int i = 0; i < follow->sourceCount(); ++i) {
+    if (GameObject* source = follow->GetSource(i).source.get()) {
+      target = source->transform().position();
+      return true;
+    }
+  }
+  return false;
+}
+
+// True when the segment from `a` to `b` passes through the axis-aligned box around `center`.
+bool SegmentHitsBox(const Vector3& a, const Vector3& b, const Vector3& center,
+                    const Vector3& half) {
+  float lo = 0, hi = 1;
+  const float from[3] = {a.x, a.y, a.z}, to[3] = {b.x, b.y, b.z};
+  const float c[3] = {center.x, center.y, center.z}, h[3] = {half.x, half.y, half.z};
+  for (int k = 0; k < 3; ++k) {
+    float d = to[k] - from[k];
+    float min = c[k] - h[k], max = c[k] + h[k];
+    if (std::fabs(d) < 1e-6f) {
+      if (from[k] < min || from[k] > max) return false;
+      continue;
+    }
+    float t0 = (min - from[k]) / d, t1 = (max - from[k]) / d;
+    if (t0 > t1) std::swap(t0, t1);
+    lo = std::max(lo, t0);
+    hi = std::min(hi, t1);
+    if (lo > hi) return false;
+  }
+  return true;
+}
 
 const char* kVertexShader = R"(#version 330 core
 layout(location = 0) in vec3 position;
@@ -317,11 +355,30 @@ void SceneRenderer::Draw(const Engine& engine, int width, int height) {
     items_.push_back(item);
   };
 
+  // A following camera can end up behind a wall (the match camera sits 29 m behind its avatar):
+  // fixed scenery between the camera and what it follows is cut away, so the player sees the
+  // avatar and not the back of the wall.
+  Vector3 eye = camera->transform().position(), target;
+  bool following = FollowTarget(*camera, target);
+  auto blocksView = [&](const GameObject& o, const Vector3& s) {
+    if (!following || o.GetComponent<Rigidbody>() != nullptr) return false;
+    for (Collider* c : o.GetComponents<Collider>()) {
+      auto* box = dynamic_cast<BoxCollider*>(c);
+      if (box == nullptr || !c->enabled() || c->isTrigger) continue;
+      Vector3 center = o.transform().position() + box->center;
+      Vector3 half{std::fabs(box->size.x * s.x) / 2, std::fabs(box->size.y * s.y) / 2,
+                   std::fabs(box->size.z * s.z) / 2};
+      if (SegmentHitsBox(eye, target, center, half)) return true;
+    }
+    return false;
+  };
+
   for (GameObject* o : engine.AllObjects()) {
     if (o->IsPendingDestroy() || !o->activeInHierarchy()) continue;
     if (o->GetComponent<RectTransform>() != nullptr) continue;
     glm::mat4 pose = Pose(o->transform());
     Vector3 s = LossyScale(*o);
+    if (blocksView(*o, s)) continue;
     glm::mat4 scaled = glm::scale(pose, glm::vec3(s.x, s.y, s.z));
     bool any = false;
     Color shown = TagColor(*o);

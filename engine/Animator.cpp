@@ -18,7 +18,10 @@ Animator::~Animator() = default;
 void Animator::Play(const std::string& state) {
   history_.push_back(state);
   if (history_.size() > kHistoryLength) history_.pop_front();
-  ++counts_[state];
+  if (lastCount_ == counts_.end() || lastCount_->first != state) {
+    lastCount_ = counts_.try_emplace(state, 0).first;
+  }
+  ++lastCount_->second;
   if (hasStarted_ && state == currentState_) return;
   Start(state);
 }

@@ -91,6 +91,8 @@ class Animator : public Component {
   std::string currentState_;
   std::deque<std::string> history_;
   std::map<std::string, int, std::less<>> counts_;
+  // The count of the state played last: avatars play the same state frame after frame.
+  std::map<std::string, int, std::less<>>::iterator lastCount_ = counts_.end();
   std::map<std::string, AnimationClip, std::less<>> clips_;
   std::vector<std::size_t> order_;  // the current clip's events by time
   std::size_t nextEvent_ = 0;

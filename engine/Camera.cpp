@@ -7,15 +7,29 @@ namespace arena {
 Camera::~Camera() = default;
 
 Camera* Camera::Main(const Engine& engine) {
+  // The cameras in the order a scan of the scene would meet them: by object in creation order,
+  // then by place on the object.
+  auto before = [](const Camera* a, const Camera* b) {
+    const GameObject& x = a->gameObject();
+    const GameObject& y = b->gameObject();
+    if (&x != &y) return x.sceneIndex_ < y.sceneIndex_;
+    for (const auto& c : x.components()) {
+      if (c.get() == a) return true;
+      if (c.get() == b) return false;
+    }
+    return false;
+  };
+  Camera* tagged = nullptr;
   Camera* firstActive = nullptr;
-  for (GameObject* object : engine.AllObjects()) {
-    for (Camera* camera : object->GetComponents<Camera>()) {
-      if (!camera->isActiveAndEnabled()) continue;
-      if (object->CompareTag("MainCamera")) return camera;
-      if (firstActive == nullptr) firstActive = camera;
+  for (Camera* camera : engine.cameras_) {
+    const GameObject& object = camera->gameObject();
+    if (object.IsPendingDestroy() || !camera->isActiveAndEnabled()) continue;
+    if (firstActive == nullptr || before(camera, firstActive)) firstActive = camera;
+    if (object.CompareTag("MainCamera") && (tagged == nullptr || before(camera, tagged))) {
+      tagged = camera;
     }
   }
-  return firstActive;
+  return tagged != nullptr ? tagged : firstActive;
 }
 
 }  // namespace arena

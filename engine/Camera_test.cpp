@@ -46,6 +46,48 @@ TEST(Camera, MainPrefersTheFirstLiveCameraTaggedMainCamera) {
          add(e, "Main", "MainCamera").SetEnabled(false);
          return &add(e, "Overview", "Untagged");
        }},
+      {"a camera added later to an earlier object still comes first",
+       [&](Engine& e) {
+         GameObject& early = e.CreateObject("Early");
+         add(e, "Late", "Untagged");
+         return &early.AddComponent<Camera>();
+       }},
+      {"object tagged after its camera was added",
+       [&](Engine& e) {
+         add(e, "Overview", "Untagged");
+         Camera* late = &add(e, "Late", "Untagged");
+         late->gameObject().SetTag("MainCamera");
+         return late;
+       }},
+      {"tagged camera under a deactivated parent",
+       [&](Engine& e) {
+         GameObject& rig = e.CreateObject("Rig");
+         GameObject& head = e.CreateObject("Head", &rig);
+         head.SetTag("MainCamera");
+         head.AddComponent<Camera>();
+         rig.SetActive(false);
+         return &add(e, "Overview", "Untagged");
+       }},
+      {"tagged camera's object waiting for destruction",
+       [&](Engine& e) {
+         e.Destroy(add(e, "Main", "MainCamera").gameObject());
+         return &add(e, "Overview", "Untagged");
+       }},
+      {"tagged camera's object destroyed at the end of a frame",
+       [&](Engine& e) {
+         e.Destroy(add(e, "Main", "MainCamera").gameObject());
+         Camera* overview = &add(e, "Overview", "Untagged");
+         e.Frame(0);
+         return overview;
+       }},
+      {"tagged camera component destroyed, its object kept",
+       [&](Engine& e) {
+         e.Destroy(add(e, "Main", "MainCamera"));
+         e.Frame(0);
+         Camera* overview = &add(e, "Overview", "Untagged");
+         e.Frame(0);
+         return overview;
+       }},
       {"only dead cameras",
        [&](Engine& e) {
          add(e, "Main", "MainCamera").SetEnabled(false);

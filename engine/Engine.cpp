@@ -5,6 +5,7 @@
 #include <ctime>
 #include <exception>
 
+#include "engine/Camera.h"
 #include "engine/PhysicsWorld.h"
 #include "engine/Platform.h"
 #include "engine/PrefStore.h"
@@ -204,11 +205,25 @@ void Engine::Compact() {
 void Engine::Register(Component& component) {
   component.registryIndex_ = components_.size();
   components_.push_back(&component);
+  if (auto* camera = dynamic_cast<Camera*>(&component)) cameras_.push_back(camera);
 }
 
 void Engine::Register(GameObject& object) {
   object.sceneIndex_ = objects_.size();
   objects_.push_back(&object);
+  Tag(object);
+}
+
+void Engine::Tag(GameObject& object) {
+  std::vector<GameObject*>& list = tagged_[object.tag_];
+  auto at = std::lower_bound(list.begin(), list.end(), object.sceneIndex_,
+                             [](const GameObject* o, std::size_t i) { return o->sceneIndex_ < i; });
+  list.insert(at, &object);
+}
+
+void Engine::Untag(GameObject& object) {
+  auto it = tagged_.find(object.tag_);
+  if (it != tagged_.end()) std::erase(it->second, &object);
 }
 
 void Engine::Create(Component& c) {
@@ -286,6 +301,7 @@ void Engine::DestroyNow(Component& c) {
   }
   if (c.created_) Guard("OnDestroy", [&c] { c.OnDestroy(); });
   c.MarkDead();
+  std::erase(cameras_, &c);
   components_[c.registryIndex_] = nullptr;
   needsCompact_ = true;
   auto& list = c.owner_->components_;
@@ -311,6 +327,7 @@ void Engine::DestroyNow(GameObject& object) {
     }
   }
   object.MarkDead();
+  Untag(object);
   objects_[object.sceneIndex_] = nullptr;
   needsCompact_ = true;
   auto& list = object.parent_ ? object.parent_->children_ : roots_;
@@ -340,20 +357,20 @@ GameObject* Engine::Find(const std::string& name) const {
 }
 
 GameObject* Engine::FindWithTag(const std::string& tag) const {
-  for (GameObject* o : objects_) {
-    if (o != nullptr && !o->IsPendingDestroy() && o->tag() == tag && o->activeInHierarchy()) {
-      return o;
-    }
+  auto it = tagged_.find(tag);
+  if (it == tagged_.end()) return nullptr;
+  for (GameObject* o : it->second) {
+    if (!o->IsPendingDestroy() && o->activeInHierarchy()) return o;
   }
   return nullptr;
 }
 
 std::vector<GameObject*> Engine::FindAllWithTag(const std::string& tag) const {
   std::vector<GameObject*> out;
-  for (GameObject* o : objects_) {
-    if (o != nullptr && !o->IsPendingDestroy() && o->tag() == tag && o->activeInHierarchy()) {
-      out.push_back(o);
-    }
+  auto it = tagged_.find(tag);
+  if (it == tagged_.end()) return out;
+  for (GameObject* o : it->second) {
+    if (!o->IsPendingDestroy() && o->activeInHierarchy()) out.push_back(o);
   }
   return out;
 }

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/Component.h"
@@ -20,6 +21,7 @@
 
 namespace arena {
 
+class Camera;
 class PrefStore;
 class PhysicsWorld;
 class Platform;
@@ -129,6 +131,7 @@ class Engine {
   Web& web() { return *web_; }
 
  private:
+  friend class Camera;
   friend class Component;
   friend class GameObject;
 
@@ -146,6 +149,9 @@ class Engine {
   void Guard(const char* hook, F&& body);
   void Register(Component& component);
   void Register(GameObject& object);
+  // Keeps the per-tag lists in step with an object's tag; called around every change of it.
+  void Tag(GameObject& object);
+  void Untag(GameObject& object);
   // Runs OnCreate (and OnEnable) once the object is active; deferred inside a build scope.
   void Create(Component& component);
   void RunStarts();
@@ -178,6 +184,10 @@ class Engine {
   std::vector<std::unique_ptr<GameObject>> roots_;
   std::vector<GameObject*> objects_;    // creation order; null where destroyed
   std::vector<Component*> components_;  // creation order; null where destroyed
+  // Every live object under its tag, in creation order, so tag look-ups skip the rest of the scene.
+  std::unordered_map<std::string, std::vector<GameObject*>> tagged_;
+  // Every camera component until it is destroyed, so finding the main one scans a handful.
+  std::vector<Camera*> cameras_;
   std::vector<GameObject*> destroyObjects_;
   std::vector<Component*> destroyComponents_;
   bool needsCompact_ = false;

@@ -278,6 +278,30 @@ TEST_F(EngineTest, FindByTagInCreationOrderAndByName) {
   EXPECT_EQ(engine.Find("b"), nullptr);
 }
 
+TEST_F(EngineTest, TagLookUpsFollowRetaggingAndDestruction) {
+  GameObject& a = engine.CreateObject("a");
+  GameObject& b = engine.CreateObject("b");
+  GameObject& c = engine.CreateObject("c");
+  GameObject& kid = engine.CreateObject("kid", &b);
+  for (GameObject* o : {&c, &kid, &b, &a}) o->SetTag("Player");
+  EXPECT_EQ(engine.FindAllWithTag("Player"), (std::vector<GameObject*>{&a, &b, &c, &kid}));
+  b.SetTag("Bot");
+  b.SetTag("Bot");
+  EXPECT_EQ(engine.FindAllWithTag("Player"), (std::vector<GameObject*>{&a, &c, &kid}));
+  EXPECT_EQ(engine.FindAllWithTag("Bot"), (std::vector<GameObject*>{&b}));
+  EXPECT_EQ(engine.FindAllWithTag("Untagged"), (std::vector<GameObject*>{})) << "all retagged";
+  engine.Destroy(b);  // takes its child along
+  EXPECT_EQ(engine.FindAllWithTag("Player"), (std::vector<GameObject*>{&a, &c}));
+  engine.Frame(0.0f);
+  GameObject& late = engine.CreateObject("late");
+  late.SetTag("Player");
+  EXPECT_EQ(engine.FindWithTag("Bot"), nullptr);
+  EXPECT_EQ(engine.FindAllWithTag("Player"), (std::vector<GameObject*>{&a, &c, &late}));
+  a.SetTag("Untagged");
+  EXPECT_EQ(engine.FindWithTag("Untagged"), &a);
+  EXPECT_EQ(engine.FindWithTag("Player"), &c);
+}
+
 TEST_F(EngineTest, ChildTransformsFollowTheirParent) {
   GameObject& parent = engine.CreateObject("p");
   GameObject& child = engine.CreateObject("c", &parent);

@@ -147,6 +147,13 @@ void GameObject::SetParent(GameObject* parent, bool keepWorldPose) {
   PropagateActive(wasActive);
 }
 
+void GameObject::SetTag(std::string tag) {
+  if (tag == tag_) return;
+  engine_.Untag(*this);
+  tag_ = std::move(tag);
+  engine_.Tag(*this);
+}
+
 void GameObject::Attach(std::unique_ptr<Component> component) {
   Component& c = *component;
   c.owner_ = this;

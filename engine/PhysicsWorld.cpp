@@ -756,16 +756,22 @@ void PhysicsWorld::Deliver(const Event& e) {
   if (Rigidbody* rb = e.self->body_; rb != nullptr && &rb->gameObject() != receivers[0]) {
     receivers[1] = &rb->gameObject();
   }
-  std::vector<Ref<Component>> snapshot;
+  // Hooks may add components (left out until the next event) or destroy some (skipped from then
+  // on). Components are freed only at the end of the frame, so plain pointers taken inside a step
+  // stay valid for it; the scratch list is shared by nested deliveries, hence the index range.
   for (GameObject* receiver : receivers) {
     if (receiver == nullptr) continue;
-    snapshot.clear();
-    for (const auto& comp : receiver->components()) snapshot.emplace_back(comp.get());
-    for (const Ref<Component>& ref : snapshot) {
-      Component* comp = ref.get();
-      if (comp == nullptr || !comp->isActiveAndEnabled() || PendingDestroy(comp->gameObject())) {
-        continue;
-      }
+    const std::size_t begin = deliverScratch_.size();
+    for (const auto& comp : receiver->components()) deliverScratch_.push_back(comp.get());
+    const std::size_t end = deliverScratch_.size();
+    struct Trim {
+      std::vector<Component*>& list;
+      std::size_t size;
+      ~Trim() { list.resize(size); }
+    } trim{deliverScratch_, begin};
+    for (std::size_t i = begin; i < end; ++i) {
+      Component* comp = deliverScratch_[i];
+      if (!comp->isActiveAndEnabled() || PendingDestroy(comp->gameObject())) continue;
       if (!takesPart(e.self, e.selfId) || !takesPart(e.other, e.otherId)) return;
       // Like every hook, a throwing one is logged and ends only its own call.
       const char* hook = "OnCollisionStay";

@@ -16,6 +16,7 @@
 namespace arena {
 
 class Collider;
+class Component;
 class Engine;
 class Rigidbody;
 
@@ -83,6 +84,8 @@ class PhysicsWorld {
   std::uint64_t nextPhysicsId_ = 1;
   // Overlapping trigger pairs of the last step, as sorted (smaller id, larger id).
   std::vector<std::pair<std::uint64_t, std::uint64_t>> triggerPairs_;
+  // The receivers' components of the events being delivered, reused so a step allocates nothing.
+  std::vector<Component*> deliverScratch_;
 };
 
 }  // namespace arena
