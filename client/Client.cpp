@@ -332,6 +332,8 @@ bool Client::Frame(float dt) {
 void Client::Run(bool fixedStep, const std::function<bool(float dt)>& beforeFrame) {
   using Clock = std::chrono::steady_clock;
   auto last = Clock::now();
+  const auto started = last;
+  double gameTime = 0;
   while (!quit_) {
     auto now = Clock::now();
     int fps = std::max(engine_.targetFrameRate(), 1);
@@ -341,10 +343,16 @@ void Client::Run(bool fixedStep, const std::function<bool(float dt)>& beforeFram
     last = now;
     if (beforeFrame && !beforeFrame(dt)) break;
     if (!Frame(dt)) break;
-    if (!fixedStep) {
-      std::this_thread::sleep_until(now + std::chrono::duration_cast<Clock::duration>(
-                                              std::chrono::duration<double>(1.0 / fps)));
-    }
+    gameTime += dt;
+    auto due = fixedStep
+                   // Fixed steps never run ahead of the wall clock: the room server, the service
+                   // host and the network still move on real time, so a script's "2 s in" must
+                   // give them at least 2 s however fast the frames draw.
+                   ? started + std::chrono::duration_cast<Clock::duration>(
+                                   std::chrono::duration<double>(gameTime))
+                   : now + std::chrono::duration_cast<Clock::duration>(
+                               std::chrono::duration<double>(1.0 / fps));
+    std::this_thread::sleep_until(due);
   }
 }
 

@@ -46,9 +46,9 @@ class Client {
   // One frame advancing the engine by `dt` seconds. False once the player closed the window.
   bool Frame(float dt);
   // Frames until the window closes: with wall-clock time paced to the engine's target frame
-  // rate, or, with `fixedStep`, as fast as it draws with steps of one target frame each (for
-  // scripted runs). `beforeFrame` runs before each frame with that frame's step in seconds
-  // (servers in process, scripts, other players' engines); returning false ends the run.
+  // rate, or, with `fixedStep`, with steps of one target frame each that never run ahead of the
+  // wall clock (for scripted runs). `beforeFrame` runs before each frame with that frame's step in
+  // seconds (servers in process, scripts, other players' engines); returning false ends the run.
   void Run(bool fixedStep = false, const std::function<bool(float dt)>& beforeFrame = {});
 
   // --- what a player's keys, mouse and fingers do, for scripted play and tests. Events are

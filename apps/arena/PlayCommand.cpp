@@ -309,7 +309,7 @@ void AddPlayCommand(CLI::App& app) {
       "--script", s->script,
       "Scripted input: timed clicks, keys, text, screenshots (see client/ClientScript.h)");
   cmd->add_flag("--fixed-step", s->fixedStep,
-                "Advance every frame by one target frame, as fast as it draws");
+                "Advance every frame by one target frame, never ahead of the wall clock");
   cmd->add_flag("--mute", s->mute, "No sound");
   cmd->add_option("--seed", s->seed, "Seed of the game's random source (0: a fresh one)");
   cmd->add_option("--log-level", s->logLevel, "debug, info or error")->capture_default_str();
