@@ -214,17 +214,23 @@ TEST_F(ArenaPlayTest, InTheMatchSceneTheBlueButtonTakesTheAvatarToTheBlueHalf) {
     EXPECT_NEAR(static_cast<float>((*tag)["x"]) + static_cast<float>((*tag)["w"]) / 2, 640, 80)
         << "the camera follows the avatar";
   }
-  // Beside the avatar's feet: the grey waiting floor below the arena, then the Blue half's floor
-  // or one of the objective's pads standing on it (the avatar's spot in its half is drawn at
-  // random), never the waiting floor's grey.
+  // Beside and in front of the avatar's feet: the grey waiting floor below the arena, then the
+  // Blue half's floor or one of the objective's pads standing on it. The avatar's spot in its
+  // half is drawn at random, so one band may show the far grey floor behind it near the north
+  // wall, or the centre's grey floor in front of it near the middle line; both bands together
+  // are mostly Blue.
   Picture waiting = Shot("waiting.png"), blue = Shot("blue.png");
   auto arenaFloor = [](std::array<int, 3> p) {
     return Bluish(p) || (p[1] > 150 && p[0] < 120 && p[2] < 120);
   };
   auto beside = [&](const Picture& p) {
-    return p.Count(420, 330, 180, 45, arenaFloor) + p.Count(680, 330, 180, 45, arenaFloor);
+    int n = 0;
+    for (int y : {330, 380}) {
+      n += p.Count(420, y, 180, 45, arenaFloor) + p.Count(680, y, 180, 45, arenaFloor);
+    }
+    return n;
   };
-  const int area = 2 * 180 * 45;
+  const int area = 4 * 180 * 45;
   EXPECT_LT(beside(waiting), area / 10);
   EXPECT_GT(beside(blue), area / 2);
   json tag;
