@@ -155,6 +155,8 @@ class Engine {
   // Runs OnCreate (and OnEnable) once the object is active; deferred inside a build scope.
   void Create(Component& component);
   void RunStarts();
+  // Rebuilds the per-step hook lists after components came, went or turned out to have no hook.
+  void RefreshHooks();
   void RunDelayedCalls();
   void EndOfFrame();
   void DestroyNow(GameObject& object);
@@ -191,6 +193,15 @@ class Engine {
   std::vector<GameObject*> destroyObjects_;
   std::vector<Component*> destroyComponents_;
   bool needsCompact_ = false;
+  // Components created but not yet started, and the components whose class has its own physics
+  // step or frame hook, both in creation order: the frame loop visits only these.
+  std::vector<Component*> startQueue_;
+  std::vector<Component*> physicsHooks_;
+  std::vector<Component*> frameHooks_;
+  bool hooksDirty_ = true;
+  // Bumped whenever an object's active state or parent changes; objects cache their
+  // active-in-hierarchy state against it.
+  std::uint64_t hierarchyStamp_ = 1;
 
   int buildDepth_ = 0;
   std::vector<Ref<Component>> awaitingCreate_;

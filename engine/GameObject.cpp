@@ -63,16 +63,19 @@ GameObject::GameObject(Engine& engine, std::string name)
 GameObject::~GameObject() = default;
 
 bool GameObject::activeInHierarchy() const {
-  for (const GameObject* o = this; o != nullptr; o = o->parent_) {
-    if (!o->activeSelf_) return false;
+  // Read on every hook call of every component: cached until an active state or parent changes.
+  if (activeStamp_ != engine_.hierarchyStamp_) {
+    activeCache_ = activeSelf_ && (parent_ == nullptr || parent_->activeInHierarchy());
+    activeStamp_ = engine_.hierarchyStamp_;
   }
-  return true;
+  return activeCache_;
 }
 
 void GameObject::SetActive(bool active) {
   if (activeSelf_ == active) return;
   bool was = activeInHierarchy();
   activeSelf_ = active;
+  ++engine_.hierarchyStamp_;
   PropagateActive(was);
 }
 
@@ -139,6 +142,7 @@ void GameObject::SetParent(GameObject* parent, bool keepWorldPose) {
   std::vector<std::unique_ptr<GameObject>>& to = parent ? parent->children_ : engine_.roots_;
   to.push_back(std::move(self));
   parent_ = parent;
+  ++engine_.hierarchyStamp_;
 
   if (keepWorldPose) {
     transform_.SetPosition(pos);

@@ -167,7 +167,9 @@ class GameObject final : public Object {
   GameObject* parent_ = nullptr;
   std::vector<std::unique_ptr<GameObject>> children_;
   std::vector<std::unique_ptr<Component>> components_;
-  std::size_t sceneIndex_ = 0;  // position in the engine's creation-order list
+  std::size_t sceneIndex_ = 0;             // position in the engine's creation-order list
+  mutable std::uint64_t activeStamp_ = 0;  // the engine's hierarchy stamp activeCache_ was read at
+  mutable bool activeCache_ = false;
 };
 
 }  // namespace arena
