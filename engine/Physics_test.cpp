@@ -568,6 +568,51 @@ TEST_F(PhysicsTest, TriggerOnAChildOfABodyReportsToTheChildAndTheBodyObject) {
       << "a body's own parts never touch each other";
 }
 
+// Each hears one hook only; the engine skips the hooks a class leaves out.
+struct EnterListener : Component {
+  int heard = 0;
+  void OnTriggerEnter(Collider&) override { ++heard; }
+};
+struct StayListener : Component {
+  int heard = 0;
+  void OnTriggerStay(Collider&) override { ++heard; }
+};
+struct CollisionListener : Component {
+  int heard = 0;
+  void OnCollisionStay(const Collision&) override { ++heard; }
+};
+
+TEST_F(PhysicsTest, ListenersOfOneHookHearAsMuchAsAListenerOfAll) {
+  // A ball falls through a trigger zone onto the floor inside it, so both sides hear every kind.
+  BoxCollider& zone = Zone({0, 1, 0}, {4, 4, 4});
+  Floor();
+  Rigidbody& ball = Ball({0, 2.5f, 0});
+  GameObject& z = zone.gameObject();
+  GameObject& b = ball.gameObject();
+  // Listeners on both sides of the all-hook probe, and a late one added after the first steps.
+  auto& zoneEnter = z.AddComponent<EnterListener>();
+  auto& zoneProbe = z.AddComponent<ContactProbe>();
+  auto& zoneStay = z.AddComponent<StayListener>();
+  auto& ballCollision = b.AddComponent<CollisionListener>();
+  auto& ballStay = b.AddComponent<StayListener>();
+  auto& ballProbe = b.AddComponent<ContactProbe>();
+  auto& ballEnter = b.AddComponent<EnterListener>();
+  Run(5);
+  auto& lateStay = b.AddComponent<StayListener>();
+  const int staysBefore = ballProbe.stays;
+  Run(60);
+
+  EXPECT_EQ(zoneProbe.enters, 1);
+  EXPECT_GT(zoneProbe.stays, 60);
+  EXPECT_GT(ballProbe.collisions, 20) << "the ball came to rest on the floor";
+  EXPECT_EQ(zoneEnter.heard, zoneProbe.enters);
+  EXPECT_EQ(zoneStay.heard, zoneProbe.stays);
+  EXPECT_EQ(ballEnter.heard, ballProbe.enters);
+  EXPECT_EQ(ballStay.heard, ballProbe.stays);
+  EXPECT_EQ(ballCollision.heard, ballProbe.collisions);
+  EXPECT_EQ(lateStay.heard, ballProbe.stays - staysBefore);
+}
+
 // ---------------------------------------------------------------- dispatch under change
 
 // Destroys or disables things from inside its hooks.
