@@ -87,16 +87,19 @@ Pose LocalPose(const Collider& c, const Vector3& bodyPos, const Quaternion& toLo
           (toLocal * c.transform().rotation()).Normalized()};
 }
 
-// Signed distance from `c` to a box of half extents `h` centred on the origin, with the nearest
-// box point and the outward normal there.
-btScalar BoxDistance(const btVector3& c, const btVector3& h, btVector3& onBox, btVector3& normal) {
+// Signed distance from `c` to a box of half extents `h` centred on the origin and, when asked
+// for, the nearest box point and the outward normal there.
+template <bool kNearest>
+btScalar BoxDistance(const btVector3& c, const btVector3& h, btVector3* onBox, btVector3* normal) {
   btVector3 q(btClamped(c.x(), -h.x(), h.x()), btClamped(c.y(), -h.y(), h.y()),
               btClamped(c.z(), -h.z(), h.z()));
   btVector3 d = c - q;
   btScalar len = d.length();
   if (len > SIMD_EPSILON) {
-    onBox = q;
-    normal = d / len;
+    if constexpr (kNearest) {
+      *onBox = q;
+      *normal = d / len;
+    }
     return len;
   }
   // Inside: leave through the nearest face.
@@ -109,10 +112,12 @@ btScalar BoxDistance(const btVector3& c, const btVector3& h, btVector3& onBox, b
       axis = i;
     }
   }
-  normal.setZero();
-  normal[axis] = c[axis] >= 0 ? 1 : -1;
-  onBox = c;
-  onBox[axis] = normal[axis] * h[axis];
+  if constexpr (kNearest) {
+    normal->setZero();
+    (*normal)[axis] = c[axis] >= 0 ? 1 : -1;
+    *onBox = c;
+    (*onBox)[axis] = (*normal)[axis] * h[axis];
+  }
   return -best;
 }
 
@@ -157,12 +162,11 @@ class RoundBoxAlgorithm : public btActivatingCollisionAlgorithm {
         manifold_->getContactBreakingThreshold() + out->m_closestPointDistanceThreshold;
 
     auto distanceAt = [&](btScalar t) {
-      btVector3 onBox, normal;
-      return BoxDistance(a.lerp(b, t), extents, onBox, normal);
+      return BoxDistance<false>(a.lerp(b, t), extents, nullptr, nullptr);
     };
     auto contactAt = [&](btScalar t) {
       btVector3 onBox, normal;
-      btScalar depth = BoxDistance(a.lerp(b, t), extents, onBox, normal) - radius;
+      btScalar depth = BoxDistance<true>(a.lerp(b, t), extents, &onBox, &normal) - radius;
       if (depth < reach) out->addContactPoint(boxPose.getBasis() * normal, boxPose(onBox), depth);
     };
     contactAt(0);
@@ -171,8 +175,23 @@ class RoundBoxAlgorithm : public btActivatingCollisionAlgorithm {
       return;
     }
     contactAt(1);
-    // The signed distance to a box is convex along the core: a golden-section search finds its
-    // lowest point.
+    // A resting or waiting pair asks the same again, step after step.
+    if (!(a == searchedA_ && b == searchedB_ && extents == searchedExtents_)) {
+      searchedA_ = a;
+      searchedB_ = b;
+      searchedExtents_ = extents;
+      middle_ = NearestOnCore(distanceAt);
+    }
+    if (middle_ >= 0) contactAt(middle_);
+    out->refreshContactPoints();
+  }
+
+  // Where along the core (0 to 1) the distance to the box is lowest, if that is clear of both
+  // ends; -1 otherwise. The signed distance to a box is convex along the core: a golden-section
+  // search finds its lowest point. The interval only shrinks, so once it lies within 0.01 of an
+  // end the answer is known to be "an end".
+  template <class Distance>
+  static btScalar NearestOnCore(const Distance& distanceAt) {
     constexpr btScalar kInvPhi = 0.6180339887f;
     btScalar lo = 0, hi = 1;
     btScalar x1 = hi - kInvPhi, x2 = lo + kInvPhi;
@@ -180,12 +199,14 @@ class RoundBoxAlgorithm : public btActivatingCollisionAlgorithm {
     for (int i = 0; i < 24; ++i) {
       if (f1 < f2) {
         hi = x2;
+        if (hi <= 0.01f) return -1;
         x2 = x1;
         f2 = f1;
         x1 = hi - kInvPhi * (hi - lo);
         f1 = distanceAt(x1);
       } else {
         lo = x1;
+        if (lo >= 0.99f) return -1;
         x1 = x2;
         f1 = f2;
         x2 = lo + kInvPhi * (hi - lo);
@@ -193,8 +214,7 @@ class RoundBoxAlgorithm : public btActivatingCollisionAlgorithm {
       }
     }
     btScalar t = (lo + hi) / 2;
-    if (t > 0.01f && t < 0.99f) contactAt(t);
-    out->refreshContactPoints();
+    return t > 0.01f && t < 0.99f ? t : -1;
   }
 
   btScalar calculateTimeOfImpact(btCollisionObject*, btCollisionObject*, const btDispatcherInfo&,
@@ -219,6 +239,11 @@ class RoundBoxAlgorithm : public btActivatingCollisionAlgorithm {
  private:
   bool swapped_;
   btPersistentManifold* manifold_;
+  // The last search's question, in the box's frame, and its answer.
+  btVector3 searchedA_{0, 0, 0};
+  btVector3 searchedB_{0, 0, 0};
+  btVector3 searchedExtents_{-1, -1, -1};
+  btScalar middle_ = -1;
 };
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -352,6 +353,54 @@ TEST_F(PhysicsTest, BoxRestsOnALyingStaticCapsule) {
   ASSERT_GT(probe.collisions, 0);
   ASSERT_FALSE(probe.lastCollision.contacts.empty());
   ExpectNear(probe.lastCollision.contacts[0].normal, {0, 1, 0}, 1e-3f);
+}
+
+TEST_F(PhysicsTest, CapsuleTiltedOverABoxEdgeTouchesAtTheEdgeInEveryPose) {
+  // The capsule's core runs from its upper end above the box top down past the box's edge at
+  // x = 1, so the core point nearest the box lies inside the core. The capsule turns about that
+  // end, slides, and holds some poses for a few steps; each step reports the touch of its pose.
+  engine.physics().SetGravity({0, 0, 0});
+  GameObject& box = Object("Box", {0, -0.5f, 0});
+  box.AddComponent<BoxCollider>().size = {2, 1, 2};
+  GameObject& log = Object("Log", {0, 0, 0});
+  auto& capsule = log.AddComponent<CapsuleCollider>();
+  capsule.radius = 0.25f;
+  capsule.height = 4;  // a core of 3.5 m
+  auto& body = log.AddComponent<Rigidbody>();
+  auto& probe = log.AddComponent<ContactProbe>();
+  const Vector3 edge{1, 0, 0};
+  struct Pose {
+    float endX;  // the upper end of the core at (endX, 0.6, 0)
+    float tilt;  // degrees below the +x direction
+  };
+  for (Pose pose : {Pose{0, 20}, Pose{0, 20}, Pose{0, 20}, Pose{0, 25}, Pose{0, 25}, Pose{0, 30},
+                    Pose{-0.5f, 17}, Pose{-0.5f, 17}, Pose{0.5f, 40}, Pose{0, 22}, Pose{0, 28}}) {
+    SCOPED_TRACE(testing::Message() << "end x " << pose.endX << ", tilt " << pose.tilt);
+    const float phi = pose.tilt * 3.14159265f / 180;
+    const Vector3 end{pose.endX, 0.6f, 0};
+    const Vector3 along{std::cos(phi), -std::sin(phi), 0};
+    const Vector3 normal{std::sin(phi), std::cos(phi), 0};  // from the edge towards the core
+    Quaternion q = Quaternion::AngleAxis(-(90 + pose.tilt), Vector3::Forward());
+    ASSERT_LT((q * Vector3::Up() - along).Magnitude(), 1e-5f);
+    log.transform().SetPositionAndRotation(end + along * 1.75f, q);
+    body.SetVelocity(Vector3::Zero());
+    body.SetAngularVelocity(Vector3::Zero());
+    probe.collisions = 0;
+    probe.lastCollision = {};
+    Run(1);
+    ASSERT_EQ(probe.collisions, 1);
+    const float separation = Vector3::Dot(end - edge, normal) - capsule.radius;
+    ASSERT_LT(separation, 0) << "the pose must press the capsule onto the edge";
+    const Vector3 midway = edge + normal * (separation / 2);
+    bool found = false;
+    for (const ContactPoint& p : probe.lastCollision.contacts) {
+      if (std::abs(p.separation - separation) < 2e-3f && (p.point - midway).Magnitude() < 5e-3f) {
+        found = true;
+        ExpectNear(p.normal, normal, 1e-3f);
+      }
+    }
+    EXPECT_TRUE(found) << "expected separation " << separation;
+  }
 }
 
 TEST_F(PhysicsTest, CapsuleWhollyInsideALargeTriggerStaysInside) {
