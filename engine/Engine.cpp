@@ -313,6 +313,7 @@ void Engine::Destroy(GameObject& object) {
     stack.pop_back();
     o->pendingDestroy_ = true;
     for (auto& c : o->components_) c->pendingDestroy_ = true;
+    o->ForgetLookups();
     for (auto& k : o->children_) stack.push_back(k.get());
   }
 }
@@ -320,6 +321,7 @@ void Engine::Destroy(GameObject& object) {
 void Engine::Destroy(Component& component) {
   if (component.pendingDestroy_ || !component.IsAlive()) return;
   component.pendingDestroy_ = true;
+  component.owner_->ForgetLookups();
   destroyComponents_.push_back(&component);
 }
 
@@ -338,6 +340,7 @@ void Engine::DestroyNow(Component& c) {
   hooksDirty_ = true;
   auto& list = c.owner_->components_;
   auto it = std::find_if(list.begin(), list.end(), [&c](auto& p) { return p.get() == &c; });
+  c.owner_->ForgetLookups();
   if (it != list.end()) list.erase(it);  // deletes the component
 }
 
@@ -355,6 +358,7 @@ void Engine::DestroyNow(GameObject& object) {
   for (auto& r : comps) {
     if (Component* c = r.get()) {
       c->pendingDestroy_ = true;
+      object.ForgetLookups();
       DestroyNow(*c);
     }
   }

@@ -162,6 +162,7 @@ void GameObject::Attach(std::unique_ptr<Component> component) {
   Component& c = *component;
   c.owner_ = this;
   components_.push_back(std::move(component));
+  ForgetLookups();
   engine_.Register(c);
   engine_.Create(c);
 }

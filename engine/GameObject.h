@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "engine/Component.h"
@@ -102,11 +103,19 @@ class GameObject final : public Object {
 
   template <class T>
   T* GetComponent() const {
+    // Game code asks the same objects for the same types every frame: the answer is kept until
+    // a component comes or goes.
+    const std::type_info* type = &typeid(T);
+    for (const Lookup& l : lookups_) {
+      if (l.type == type) return static_cast<T*>(l.found);
+    }
+    T* found = nullptr;
     for (const auto& c : components_) {
       if (c->IsPendingDestroy()) continue;
-      if (auto* t = dynamic_cast<T*>(c.get())) return t;
+      if ((found = dynamic_cast<T*>(c.get())) != nullptr) break;
     }
-    return nullptr;
+    lookups_.push_back({type, found});
+    return found;
   }
   template <class T>
   std::vector<T*> GetComponents() const {
@@ -156,6 +165,8 @@ class GameObject final : public Object {
     }
   }
   void Attach(std::unique_ptr<Component> component);
+  // Called whenever a component of this object is added, marked for destruction or removed.
+  void ForgetLookups() { lookups_.clear(); }
   // Runs enable/disable hooks after the active state of this subtree changed.
   void PropagateActive(bool wasActive);
 
@@ -167,7 +178,12 @@ class GameObject final : public Object {
   GameObject* parent_ = nullptr;
   std::vector<std::unique_ptr<GameObject>> children_;
   std::vector<std::unique_ptr<Component>> components_;
-  std::size_t sceneIndex_ = 0;             // position in the engine's creation-order list
+  std::size_t sceneIndex_ = 0;  // position in the engine's creation-order list
+  struct Lookup {
+    const std::type_info* type;
+    void* found;  // the T* GetComponent<T> answered, or null
+  };
+  mutable std::vector<Lookup> lookups_;
   mutable std::uint64_t activeStamp_ = 0;  // the engine's hierarchy stamp activeCache_ was read at
   mutable bool activeCache_ = false;
 };
