@@ -71,6 +71,11 @@ int Engine::LocalDayOfMonth() const {
 
 // ---------------------------------------------------------------- frame loop
 
+// Component::isActiveAndEnabled, inline for the frame loop's sake.
+bool Engine::Live(const Component& c) {
+  return c.enabled_ && !c.IsPendingDestroy() && c.owner_->activeInHierarchy();
+}
+
 template <class F>
 void Engine::Guard(const char* hook, F&& body) {
   // A failing component ends only its own step; the frame goes on.
@@ -107,8 +112,7 @@ void Engine::Frame(float dt) {
     RefreshHooks();
     for (std::size_t i = 0, n = physicsHooks_.size(); i < n; ++i) {
       Component* c = physicsHooks_[i];
-      if (c->started_ && c->isActiveAndEnabled())
-        Guard("OnPhysicsStep", [c] { c->OnPhysicsStep(); });
+      if (c->started_ && Live(*c)) Guard("OnPhysicsStep", [c] { c->OnPhysicsStep(); });
     }
   }
 
@@ -117,7 +121,7 @@ void Engine::Frame(float dt) {
   RefreshHooks();
   for (std::size_t i = 0, n = frameHooks_.size(); i < n; ++i) {
     Component* c = frameHooks_[i];
-    if (c->started_ && c->isActiveAndEnabled()) Guard("OnFrame", [c] { c->OnFrame(); });
+    if (c->started_ && Live(*c)) Guard("OnFrame", [c] { c->OnFrame(); });
   }
 
   RunDelayedCalls();

@@ -79,7 +79,10 @@ class GameObject final : public Object {
   bool CompareTag(const std::string& tag) const { return tag_ == tag; }
 
   bool activeSelf() const { return activeSelf_; }
-  bool activeInHierarchy() const;
+  // Read on every hook call of every component: cached until an active state or parent changes.
+  bool activeInHierarchy() const {
+    return activeStamp_ == *hierarchyStamp_ ? activeCache_ : ReadActiveInHierarchy();
+  }
   void SetActive(bool active);
 
   Transform& transform() { return transform_; }
@@ -184,6 +187,8 @@ class GameObject final : public Object {
     void* found;  // the T* GetComponent<T> answered, or null
   };
   mutable std::vector<Lookup> lookups_;
+  bool ReadActiveInHierarchy() const;
+  const std::uint64_t* hierarchyStamp_;    // the engine's, bumped on every change of either
   mutable std::uint64_t activeStamp_ = 0;  // the engine's hierarchy stamp activeCache_ was read at
   mutable bool activeCache_ = false;
 };
