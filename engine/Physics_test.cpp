@@ -662,6 +662,40 @@ TEST_F(PhysicsTest, ListenersOfOneHookHearAsMuchAsAListenerOfAll) {
   EXPECT_EQ(lateStay.heard, ballProbe.stays - staysBefore);
 }
 
+TEST_F(PhysicsTest, ListenerTakingThePlaceOfAnotherComponentHearsTheNextStep) {
+  // In one frame's per-frame hooks a component goes and a listener comes, so the object has as
+  // many components at the next step as it had at the last.
+  struct Inert : Component {};
+  struct Swapper : Component {
+    Component* victim = nullptr;
+    StayListener* added = nullptr;
+    void OnFrame() override {
+      if (victim == nullptr) return;
+      engine().Destroy(*victim);
+      victim = nullptr;
+      added = &gameObject().AddComponent<StayListener>();
+    }
+  };
+  engine.physics().SetGravity({0, 0, 0});
+  BoxCollider& zone = Zone({0, 0, 0}, {4, 4, 4});
+  GameObject& z = zone.gameObject();
+  auto& swapper = z.AddComponent<Swapper>();
+  Component& early = z.AddComponent<Inert>();
+  Component& late = z.AddComponent<Inert>();
+  auto& ballProbe = Ball({0, 0, 0}).gameObject().AddComponent<ContactProbe>();
+  Run(3);
+  engine.Destroy(early);  // all of the zone's components have heard a step by now
+  Run(2);
+  ASSERT_EQ(ballProbe.stays, 5);
+  swapper.victim = &late;
+  Run(1);
+  ASSERT_NE(swapper.added, nullptr);
+  EXPECT_EQ(z.components().size(), 3u) << "the zone, the swapper, the listener";
+  Run(4);
+  EXPECT_EQ(swapper.added->heard, 4);
+  EXPECT_EQ(ballProbe.stays, 10);
+}
+
 // ---------------------------------------------------------------- dispatch under change
 
 // Destroys or disables things from inside its hooks.
