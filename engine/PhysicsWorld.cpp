@@ -53,6 +53,17 @@ Vector3 WorldScale(const GameObject& object) {
   return s;
 }
 
+// Whether nothing that places the collider in the world has changed since RecordPose: its centre
+// and every transform from its object up.
+bool PoseHeld(const Collider& c, const Vector3& center, const std::uint64_t* versions, int depth) {
+  if (depth == 0 || !(center == c.center)) return false;
+  int i = 0;
+  for (const GameObject* o = &c.gameObject(); o != nullptr; o = o->parent(), ++i) {
+    if (i == depth || o->transform().version() != versions[i]) return false;
+  }
+  return i == depth;
+}
+
 bool IsWithin(const GameObject& object, const GameObject& root) {
   for (const GameObject* o = &object; o != nullptr; o = o->parent()) {
     if (o == &root) return true;
@@ -623,7 +634,8 @@ void PhysicsWorld::Sync() {
   }
   for (Collider* c : colliders_) {
     if (c->resolved_ && c->isTrigger == c->builtTrigger_ && c->shapeKey() == c->builtKey_ &&
-        WorldScale(c->gameObject()) == c->builtScale_) {
+        (PoseHeld(*c, c->poseCenter_, c->poseVersions_, c->poseDepth_) ||
+         WorldScale(c->gameObject()) == c->builtScale_)) {
       continue;
     }
     Resolve(*c);
@@ -672,12 +684,25 @@ void PhysicsWorld::SyncBody(Rigidbody& b) {
 
 void PhysicsWorld::SyncCollider(Collider& c) {
   if (c.object_ == nullptr) return;
+  // Most colliders of a scene never move: their pose is the one worked out last time.
+  if (PoseHeld(c, c.poseCenter_, c.poseVersions_, c.poseDepth_)) return;
   Vector3 p = c.transform().TransformPoint(c.center);
   Quaternion q = c.transform().rotation();
+  RecordPose(c);
   if (p == c.lastPosition_ && q == c.lastRotation_) return;
   c.object_->setWorldTransform(ToBt(p, q));
   c.lastPosition_ = p;
   c.lastRotation_ = q;
+}
+
+void PhysicsWorld::RecordPose(Collider& c) {
+  int i = 0;
+  const GameObject* o = &c.gameObject();
+  for (; o != nullptr && i < Collider::kPoseDepth; o = o->parent(), ++i) {
+    c.poseVersions_[i] = o->transform().version();
+  }
+  c.poseDepth_ = o == nullptr ? i : 0;  // a deeper chain is worked out every step
+  c.poseCenter_ = c.center;
 }
 
 void PhysicsWorld::WriteBack() {

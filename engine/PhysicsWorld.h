@@ -74,6 +74,7 @@ class PhysicsWorld {
                  bool teleport);
   void SyncBody(Rigidbody& body);
   void SyncCollider(Collider& collider);
+  static void RecordPose(Collider& collider);
   void WriteBack();
   void CollectAndDispatch();
   void Deliver(Hook hook, Collider& self, std::uint64_t selfId, Collider& other,

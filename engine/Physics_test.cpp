@@ -847,6 +847,58 @@ TEST_F(PhysicsTest, ShapeAndTriggerChangesTakeEffectAtTheNextStep) {
   EXPECT_EQ(probe.collisions, 0) << "scaled down, the wall no longer reaches the ball";
 }
 
+TEST_F(PhysicsTest, StaticTriggerFollowsEveryChangeAboveIt) {
+  // A trigger zone that has stood still for a while is carried onto a resting ball by a change
+  // of its own object, of a parent or grandparent, of its parent itself, or of its centre.
+  enum Change { MoveGrandparent, MoveParent, TurnParent, ScaleParent, NewParent, Centre };
+  for (Change change : {MoveGrandparent, MoveParent, TurnParent, ScaleParent, NewParent, Centre}) {
+    SCOPED_TRACE(testing::Message() << "change " << change);
+    Engine e;
+    e.SetFixedDeltaTime(kDt);
+    e.physics().SetGravity({0, 0, 0});
+    GameObject& base = e.CreateObject("Base");
+    GameObject& stand = e.CreateObject("Stand", &base);
+    GameObject& other = e.CreateObject("Other");
+    other.transform().SetPosition({5, 0, 0});
+    GameObject& zone = e.CreateObject("Zone", &stand);
+    zone.transform().SetLocalPosition(change == TurnParent    ? Vector3{0, 0, 5}
+                                      : change == ScaleParent ? Vector3{1, 0, 0}
+                                                              : Vector3{0, 0, 0});
+    auto& box = zone.AddComponent<BoxCollider>();
+    box.isTrigger = true;
+    GameObject& ball = e.CreateObject("Ball");
+    ball.transform().SetPosition({5, 0, 0});
+    ball.AddComponent<SphereCollider>().radius = 0.3f;
+    ball.AddComponent<Rigidbody>().isKinematic = true;
+    auto& probe = ball.AddComponent<ContactProbe>();
+    for (int i = 0; i < 3; ++i) e.Frame(kDt);
+    ASSERT_EQ(probe.enters, 0);
+    switch (change) {
+      case MoveGrandparent:
+        base.transform().SetPosition({5, 0, 0});
+        break;
+      case MoveParent:
+        stand.transform().SetLocalPosition({5, 0, 0});
+        break;
+      case TurnParent:
+        stand.transform().SetLocalRotation(Quaternion::AngleAxis(90, Vector3::Up()));
+        break;
+      case ScaleParent:
+        stand.transform().SetLocalScale({5, 5, 5});
+        break;
+      case NewParent:
+        zone.SetParent(&other, false);
+        break;
+      case Centre:
+        box.center = {5, 0, 0};
+        break;
+    }
+    for (int i = 0; i < 2; ++i) e.Frame(kDt);
+    EXPECT_EQ(probe.enters, 1);
+    EXPECT_EQ(probe.stays, 2);
+  }
+}
+
 TEST_F(PhysicsTest, InactiveAndDisabledCollidersTakePartInNothing) {
   BoxCollider& zone = Zone({0, 0, 0}, {4, 4, 4});
   auto& probe = zone.gameObject().AddComponent<ContactProbe>();
