@@ -41,6 +41,33 @@ TEST(RealtimeTransform, CopiesEaseTowardsSmallMovesAndJumpFarOnes) {
   EXPECT_EQ(copy->transform().position(), (Vector3{0, 0, 100}));
 }
 
+// A copy at rest stops easing; whatever moves it or its target afterwards must start it again.
+TEST(RealtimeTransform, ACopyAtRestFollowsAgainWhenItOrItsTargetMoves) {
+  RoomTestWorld world;
+  Player& a = world.Join();
+  Player& b = world.Join();
+  GameObject* probe = a.client->Instantiate("Probe", {.ownedByClient = true});
+  probe->transform().SetPosition({1, 0, 0});
+  world.Pump(2.0);
+  GameObject* copy = CopyOf(b, IdOf(*probe));
+  ASSERT_NE(copy, nullptr);
+  ASSERT_NEAR(copy->transform().position().x, 1, 1e-4);
+
+  copy->transform().SetPosition({3, 0, 1});  // game code on b pushes the copy
+  world.Pump(1.0);
+  EXPECT_NEAR(copy->transform().position().x, 1, 1e-3) << "eased back from a local move";
+  EXPECT_NEAR(copy->transform().position().z, 0, 1e-3);
+
+  copy->transform().SetLocalRotation(Quaternion::Euler(0, 45, 0));
+  world.Pump(1.0);
+  EXPECT_LT(Quaternion::Angle(copy->transform().localRotation(), Quaternion::Identity()), 0.1f)
+      << "eased back from a local turn";
+
+  probe->transform().SetPosition({-2, 0, 0});
+  world.Pump(1.0);
+  EXPECT_NEAR(copy->transform().position().x, -2, 1e-3) << "a new pose from the owner";
+}
+
 TEST(RealtimeTransform, OwnerSendsAtItsRateAndNonOwnersNever) {
   RoomTestWorld world;
   Player& a = world.Join();
