@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "net/testing/RoomTestWorld.h"
 
 namespace arena::net {
@@ -66,6 +68,29 @@ TEST(RealtimeTransform, ACopyAtRestFollowsAgainWhenItOrItsTargetMoves) {
   probe->transform().SetPosition({-2, 0, 0});
   world.Pump(1.0);
   EXPECT_NEAR(copy->transform().position().x, -2, 1e-3) << "a new pose from the owner";
+}
+
+TEST(RealtimeTransform, PosesOfOneSendThatFillSeveralPacketsAllArrive) {
+  RoomTestWorld world;
+  Player& a = world.Join();
+  Player& b = world.Join();
+  std::vector<GameObject*> probes;
+  for (int i = 0; i < 40; ++i) {  // two transforms each: about three packets' worth a send
+    probes.push_back(a.client->Instantiate("Probe", {.ownedByClient = true}));
+  }
+  world.Pump(0.3);
+  for (std::size_t i = 0; i < probes.size(); ++i) {
+    probes[i]->transform().SetPosition({static_cast<float>(i), 0, 0});
+    probes[i]->FindChild("Body")->transform().SetLocalPosition({0, static_cast<float>(i), 0});
+  }
+  world.Pump(1.0);
+  for (std::size_t i = 0; i < probes.size(); ++i) {
+    GameObject* copy = CopyOf(b, IdOf(*probes[i]));
+    ASSERT_NE(copy, nullptr);
+    EXPECT_NEAR(copy->transform().position().x, static_cast<float>(i), 1e-3) << i;
+    EXPECT_NEAR(copy->FindChild("Body")->transform().localPosition().y, static_cast<float>(i), 1e-3)
+        << i;
+  }
 }
 
 TEST(RealtimeTransform, OwnerSendsAtItsRateAndNonOwnersNever) {
