@@ -333,6 +333,25 @@ struct PhysicsWorld::Bullet {
     int child = -1;
   };
 
+  // Bullet would give every object a fresh box each step, and a fresh box moves a static
+  // collider out of the broadphase's fixed tree into the one searched for every moving body.
+  // A collider's own object (static, or a trigger riding a body) moves only when Sync gives it a
+  // pose, so its box is made again only when its pose or shape changed since the last time;
+  // the second user index keeps the object's revision at that time.
+  struct World : btDiscreteDynamicsWorld {
+    using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+    void updateAabbs() override {
+      for (int i = 0, n = m_collisionObjects.size(); i < n; ++i) {
+        btCollisionObject* o = m_collisionObjects[i];
+        if (o->getUserIndex() == kColliderObject) {
+          if (o->getUserIndex2() == o->getUpdateRevisionInternal()) continue;
+          o->setUserIndex2(o->getUpdateRevisionInternal());
+        }
+        updateSingleAabb(o);
+      }
+    }
+  };
+
   Bullet() : dispatcher(&config), world(&dispatcher, &broadphase, &solver, &config) {
     for (int round : {CAPSULE_SHAPE_PROXYTYPE, SPHERE_SHAPE_PROXYTYPE}) {
       dispatcher.registerCollisionCreateFunc(round, BOX_SHAPE_PROXYTYPE, &roundBox);
@@ -348,7 +367,7 @@ struct PhysicsWorld::Bullet {
   btCollisionDispatcher dispatcher;
   btDbvtBroadphase broadphase;
   btSequentialImpulseConstraintSolver solver;
-  btDiscreteDynamicsWorld world;
+  World world;
   Filter filter;
   // Shapes of detached solid colliders: a body's shape may point at them until its rebuild.
   std::vector<std::unique_ptr<btCollisionShape>> retired;

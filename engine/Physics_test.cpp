@@ -899,6 +899,25 @@ TEST_F(PhysicsTest, StaticTriggerFollowsEveryChangeAboveIt) {
   }
 }
 
+TEST_F(PhysicsTest, SolidStaticColliderMovedAfterStandingStillIsMetWhereItIsNow) {
+  // A floor that has stood still for many steps is moved well clear of where it was: rays and
+  // a falling ball find it at its new place, and nothing meets it at the old one.
+  BoxCollider& floor = Floor();
+  Run(10);
+  floor.gameObject().transform().SetPosition({40, -0.5f, 0});
+  auto hit = engine.physics().Raycast({40, 5, 0}, {0, -1, 0});
+  ASSERT_TRUE(hit.has_value());
+  EXPECT_EQ(hit->collider, &floor);
+  EXPECT_NEAR(hit->distance, 5, 1e-3f);
+  EXPECT_FALSE(engine.physics().Raycast({0, 5, 0}, {0, -1, 0}).has_value());
+
+  Rigidbody& landing = Ball({40, 1, 0});
+  Rigidbody& falling = Ball({0, 1, 0});
+  Run(60);
+  EXPECT_NEAR(landing.transform().position().y, 0.5f, 0.02f);
+  EXPECT_LT(falling.transform().position().y, -1.0f);
+}
+
 TEST_F(PhysicsTest, InactiveAndDisabledCollidersTakePartInNothing) {
   BoxCollider& zone = Zone({0, 0, 0}, {4, 4, 4});
   auto& probe = zone.gameObject().AddComponent<ContactProbe>();
