@@ -50,6 +50,9 @@ struct Seat {
   std::unique_ptr<Engine> engine;
   std::unique_ptr<Autopilot> pilot;
   Ref<PhysicsStepCounter> counter;
+  // The clock and the lobby the loop looks at, held between its looks.
+  Ref<MatchClock> clock;
+  Ref<PlayerCount> lobby;
 };
 
 double ThreadCpuSeconds() {
@@ -63,14 +66,25 @@ MatchClock* ClockOf(Engine& e) {
   return o == nullptr ? nullptr : o->GetComponent<MatchClock>();
 }
 
-PlayerCount* LobbyOf(Engine& e) {
-  GameObject* o = e.Find("PlayerCount");
-  return o == nullptr ? nullptr : o->GetComponent<PlayerCount>();
-}
-
 std::string ResultOf(Engine& e) {
   MatchClock* clock = ClockOf(e);
   return clock != nullptr && clock->resultText ? clock->resultText->text : std::string();
+}
+
+// What a look-up by `name` finds, from `held` while that is still the live, active object of
+// that name: the loop looks ten times a second, and a look-up by name scans the whole scene.
+template <class T>
+T* Held(Engine& e, Ref<T>& held, const char* name) {
+  if (T* t = held.get()) {
+    const GameObject& o = t->gameObject();
+    if (!t->IsPendingDestroy() && !o.IsPendingDestroy() && o.activeInHierarchy() &&
+        o.name() == name) {
+      return t;
+    }
+  }
+  GameObject* o = e.Find(name);
+  held = o == nullptr ? nullptr : o->GetComponent<T>();
+  return held.get();
 }
 
 bool InMatchScene(Engine& e) {
@@ -245,12 +259,13 @@ MatchSummary RunMatch(const MatchRunOptions& o) {
         if (s.room != r) continue;
         Engine& e = *s.engine;
         if (first == nullptr && InMatchScene(e)) first = &s;
-        PlayerCount* lobby = LobbyOf(e);
+        PlayerCount* lobby = Held(e, s.lobby, "PlayerCount");
         anyMarked = anyMarked || (lobby != nullptr && lobby->roomMarkedRunning);
         if (!InMatchScene(e)) continue;
-        MatchClock* clock = ClockOf(e);
-        const std::string result = ResultOf(e);
-        const bool won = result == "VICTORY" || result == "DEFEAT";
+        MatchClock* clock = Held(e, s.clock, "MatchClock");
+        const std::string* result =
+            clock != nullptr && clock->resultText ? &clock->resultText->text : nullptr;
+        const bool won = result != nullptr && (*result == "VICTORY" || *result == "DEFEAT");
         const bool over = clock != nullptr && (!clock->running || (won && !o.playToTimeOut));
         if (!over) roomDone = false;
       }
@@ -260,7 +275,7 @@ MatchSummary RunMatch(const MatchRunOptions& o) {
         summary.rooms[ri].boardDuring = RoomBoardState(o.services, r);
       }
       if (first != nullptr && o.progress) {
-        MatchClock* clock = ClockOf(*first->engine);
+        MatchClock* clock = Held(*first->engine, first->clock, "MatchClock");
         if (clock != nullptr && nextProgress[ri] < 0) nextProgress[ri] = now + 10;
         if (clock != nullptr && now >= nextProgress[ri]) {
           nextProgress[ri] += 10;

@@ -16,25 +16,25 @@ constexpr int kMaxCyclesPerFrame = 8;
 Animator::~Animator() = default;
 
 void Animator::Play(const std::string& state) {
-  if (history_.size() < kHistoryLength) {
-    history_.push_back(state);
+  if (!history_.empty() && history_.back().state == state) {
+    ++history_.back().plays;
   } else {
-    history_[historyNext_] = state;
-    historyNext_ = (historyNext_ + 1) % kHistoryLength;
+    history_.push_back({state, 1});
+    lastCount_ = &counts_.try_emplace(state, 0).first->second;
   }
-  if (lastCount_ == counts_.end() || lastCount_->first != state) {
-    lastCount_ = counts_.try_emplace(state, 0).first;
+  ++*lastCount_;
+  if (historySize_ < kHistoryLength) {
+    ++historySize_;
+  } else if (--history_.front().plays == 0) {
+    history_.pop_front();
   }
-  ++lastCount_->second;
   if (hasStarted_ && state == currentState_) return;
   Start(state);
 }
 
 std::deque<std::string> Animator::playedStates() const {
-  std::deque<std::string> out(history_.begin() + static_cast<std::ptrdiff_t>(historyNext_),
-                              history_.end());
-  out.insert(out.end(), history_.begin(),
-             history_.begin() + static_cast<std::ptrdiff_t>(historyNext_));
+  std::deque<std::string> out;
+  for (const Run& run : history_) out.insert(out.end(), run.plays, run.state);
   return out;
 }
 

@@ -36,6 +36,19 @@ TEST(Animator, RecordsPlaysInOrderAndKeepsOnlyRecentHistory) {
     last.push_back("s" + std::to_string(i));
   }
   EXPECT_EQ(animator.playedStates(), last) << "oldest first across the wrap";
+
+  // Long runs of one state, as a per-frame caller makes them, fall out one play at a time.
+  for (int i = 0; i < 200; ++i) animator.Play("Idle");
+  for (int i = 0; i < 100; ++i) animator.Play("Walk");
+  animator.PlayFromStart("Walk");
+  std::deque<std::string> runs(155, "Idle");
+  runs.insert(runs.end(), 101, "Walk");
+  EXPECT_EQ(animator.playedStates(), runs);
+  EXPECT_EQ(animator.PlayCount("Idle"), 202);
+  EXPECT_EQ(animator.PlayCount("Walk"), 1100);
+  EXPECT_EQ(animator.PlayCount("s299"), 1);
+  for (int i = 0; i < 300; ++i) animator.Play("Idle");
+  EXPECT_EQ(animator.playedStates(), std::deque<std::string>(Animator::kHistoryLength, "Idle"));
 }
 
 // Records the calls an animation event makes.

@@ -45,7 +45,7 @@ void Autopilot::PickTeam() {
   const double now = engine_.time();
   if (teamPickAt_ < 0) teamPickAt_ = now + random_.Range(0.5f, 4.0f);
   if (now < teamPickAt_ || now < nextTeamTry_) return;
-  TeamLists lists = members_.Gather(engine_);
+  const TeamLists& lists = members_.Gather();
   std::string team;
   if (lists.red.size() != lists.blue.size()) {
     team = lists.red.size() < lists.blue.size() ? "Red" : "Blue";
@@ -62,7 +62,7 @@ void Autopilot::Rebalance(const TeamMember& me) {
   const double now = engine_.time();
   if (now < nextRebalance_) return;
   nextRebalance_ = now + random_.Range(1.5f, 3.0f);
-  TeamLists lists = members_.Gather(engine_);
+  const TeamLists& lists = members_.Gather();
   const bool blue = IsBlueSide(me.teamCode);
   const std::size_t mine = blue ? lists.blue.size() : lists.red.size();
   const std::size_t theirs = blue ? lists.red.size() : lists.blue.size();
@@ -94,7 +94,7 @@ GameObject* Autopilot::NearestEnemy(const TeamMember& me, const Vector3& from, f
   GameObject* best = nullptr;
   distance = 1e9f;
   const bool blue = IsBlueSide(me.teamCode);
-  for (TeamMember* other : members_.All(engine_)) {
+  for (TeamMember* other : members_.All()) {
     GameObject* o = &other->gameObject();
     if (other == &me || !HasTeam(other->teamCode)) continue;
     if (IsBlueSide(other->teamCode) == blue || !InArena(*o)) continue;
@@ -130,7 +130,9 @@ GameObject* Autopilot::ActiveObjective(Goal& goal) const {
 
 void Autopilot::Drive() {
   Input& input = engine_.input();
-  TeamMember* me = members_.Local(engine_);
+  // One look at the avatars serves the whole drive: it only sets input, which changes none.
+  members_.Refresh(engine_);
+  TeamMember* me = members_.Local();
   if (me == nullptr) return;
   GameObject& avatar = me->gameObject();
   const double now = engine_.time();
