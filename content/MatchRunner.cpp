@@ -19,6 +19,7 @@
 #include "engine/Web.h"
 #include "match/Autopilot.h"
 #include "match/GameManager.h"
+#include "match/HeldByName.h"
 #include "match/MatchClock.h"
 #include "match/ObjectiveProgress.h"
 #include "match/PlayerCount.h"
@@ -69,22 +70,6 @@ MatchClock* ClockOf(Engine& e) {
 std::string ResultOf(Engine& e) {
   MatchClock* clock = ClockOf(e);
   return clock != nullptr && clock->resultText ? clock->resultText->text : std::string();
-}
-
-// What a look-up by `name` finds, from `held` while that is still the live, active object of
-// that name: the loop looks ten times a second, and a look-up by name scans the whole scene.
-template <class T>
-T* Held(Engine& e, Ref<T>& held, const char* name) {
-  if (T* t = held.get()) {
-    const GameObject& o = t->gameObject();
-    if (!t->IsPendingDestroy() && !o.IsPendingDestroy() && o.activeInHierarchy() &&
-        o.name() == name) {
-      return t;
-    }
-  }
-  GameObject* o = e.Find(name);
-  held = o == nullptr ? nullptr : o->GetComponent<T>();
-  return held.get();
 }
 
 bool InMatchScene(Engine& e) {
@@ -259,10 +244,10 @@ MatchSummary RunMatch(const MatchRunOptions& o) {
         if (s.room != r) continue;
         Engine& e = *s.engine;
         if (first == nullptr && InMatchScene(e)) first = &s;
-        PlayerCount* lobby = Held(e, s.lobby, "PlayerCount");
+        PlayerCount* lobby = FindHeld(e, s.lobby, "PlayerCount");
         anyMarked = anyMarked || (lobby != nullptr && lobby->roomMarkedRunning);
         if (!InMatchScene(e)) continue;
-        MatchClock* clock = Held(e, s.clock, "MatchClock");
+        MatchClock* clock = FindHeld(e, s.clock, "MatchClock");
         const std::string* result =
             clock != nullptr && clock->resultText ? &clock->resultText->text : nullptr;
         const bool won = result != nullptr && (*result == "VICTORY" || *result == "DEFEAT");
@@ -275,7 +260,7 @@ MatchSummary RunMatch(const MatchRunOptions& o) {
         summary.rooms[ri].boardDuring = RoomBoardState(o.services, r);
       }
       if (first != nullptr && o.progress) {
-        MatchClock* clock = Held(*first->engine, first->clock, "MatchClock");
+        MatchClock* clock = FindHeld(*first->engine, first->clock, "MatchClock");
         if (clock != nullptr && nextProgress[ri] < 0) nextProgress[ri] = now + 10;
         if (clock != nullptr && now >= nextProgress[ri]) {
           nextProgress[ri] += 10;

@@ -21,6 +21,7 @@ void Animator::Play(const std::string& state) {
   } else {
     history_.push_back({state, 1});
     lastCount_ = &counts_.try_emplace(state, 0).first->second;
+    settled_ = false;
   }
   ++*lastCount_;
   if (historySize_ < kHistoryLength) {
@@ -28,7 +29,11 @@ void Animator::Play(const std::string& state) {
   } else if (--history_.front().plays == 0) {
     history_.pop_front();
   }
-  if (hasStarted_ && state == currentState_) return;
+  if (settled_) return;
+  if (hasStarted_ && state == currentState_) {
+    settled_ = true;
+    return;
+  }
   Start(state);
 }
 
@@ -52,6 +57,8 @@ void Animator::Start(const std::string& state) {
   startedFrame_ = engine().frameCount();
   BuildOrder();
   if (isActiveAndEnabled()) FireUntil(0);
+  // An event at 0 may have played another state, which is then both current and newest.
+  settled_ = !history_.empty() && currentState_ == history_.back().state;
 }
 
 void Animator::BuildOrder() {

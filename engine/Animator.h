@@ -103,6 +103,8 @@ class Animator : public Component {
   std::map<std::string, int, std::less<>> counts_;
   // The count of the state played last, which is also the newest run's state.
   int* lastCount_ = nullptr;
+  // The newest run's state is the current one and has started: a repeat of it has nothing to do.
+  bool settled_ = false;
   std::map<std::string, AnimationClip, std::less<>> clips_;
   std::vector<std::size_t> order_;  // the current clip's events by time
   std::size_t nextEvent_ = 0;

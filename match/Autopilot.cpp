@@ -5,6 +5,7 @@
 
 #include "engine/Engine.h"
 #include "match/GameManager.h"
+#include "match/HeldByName.h"
 #include "match/ObjectiveProgress.h"
 #include "match/PlayerCount.h"
 #include "match/TeamMember.h"
@@ -107,8 +108,8 @@ GameObject* Autopilot::NearestEnemy(const TeamMember& me, const Vector3& from, f
   return best;
 }
 
-GameObject* Autopilot::ActiveObjective(Goal& goal) const {
-  GameManager* gm = GameManager::Find(engine_);
+GameObject* Autopilot::ActiveObjective(Goal& goal) {
+  GameManager* gm = FindHeld(engine_, manager_, "GameController");
   if (gm == nullptr || !gm->objective || gm->objective->locked) return nullptr;
   ObjectiveProgress& objective = *gm->objective;
   const auto phase = static_cast<std::size_t>(objective.phase);
@@ -145,8 +146,7 @@ void Autopilot::Drive() {
     Stop();
     return;
   }
-  GameObject* lobbyObject = engine_.Find("PlayerCount");
-  auto* lobby = lobbyObject == nullptr ? nullptr : lobbyObject->GetComponent<PlayerCount>();
+  PlayerCount* lobby = FindHeld(engine_, lobby_, "PlayerCount");
   if (lobby != nullptr && !lobby->matchStarted) {
     Stop();
     Rebalance(*me);
