@@ -71,6 +71,11 @@ int Engine::LocalDayOfMonth() const {
 
 // ---------------------------------------------------------------- frame loop
 
+// Component::isActiveAndEnabled, inline for the frame loop's sake.
+bool Engine::Live(const Component& c) {
+  return c.enabled_ && !c.IsPendingDestroy() && c.owner_->activeInHierarchy();
+}
+
 template <class F>
 void Engine::Guard(const char* hook, F&& body) {
   // A failing component ends only its own step; the frame goes on.
@@ -107,8 +112,7 @@ void Engine::Frame(float dt) {
     RefreshHooks();
     for (std::size_t i = 0, n = physicsHooks_.size(); i < n; ++i) {
       Component* c = physicsHooks_[i];
-      if (c->started_ && c->isActiveAndEnabled())
-        Guard("OnPhysicsStep", [c] { c->OnPhysicsStep(); });
+      if (c->started_ && Live(*c)) Guard("OnPhysicsStep", [c] { c->OnPhysicsStep(); });
     }
   }
 
@@ -117,7 +121,7 @@ void Engine::Frame(float dt) {
   RefreshHooks();
   for (std::size_t i = 0, n = frameHooks_.size(); i < n; ++i) {
     Component* c = frameHooks_[i];
-    if (c->started_ && c->isActiveAndEnabled()) Guard("OnFrame", [c] { c->OnFrame(); });
+    if (c->started_ && Live(*c)) Guard("OnFrame", [c] { c->OnFrame(); });
   }
 
   RunDelayedCalls();
@@ -313,6 +317,7 @@ void Engine::Destroy(GameObject& object) {
     stack.pop_back();
     o->pendingDestroy_ = true;
     for (auto& c : o->components_) c->pendingDestroy_ = true;
+    o->ForgetLookups();
     for (auto& k : o->children_) stack.push_back(k.get());
   }
 }
@@ -320,6 +325,7 @@ void Engine::Destroy(GameObject& object) {
 void Engine::Destroy(Component& component) {
   if (component.pendingDestroy_ || !component.IsAlive()) return;
   component.pendingDestroy_ = true;
+  component.owner_->ForgetLookups();
   destroyComponents_.push_back(&component);
 }
 
@@ -338,6 +344,7 @@ void Engine::DestroyNow(Component& c) {
   hooksDirty_ = true;
   auto& list = c.owner_->components_;
   auto it = std::find_if(list.begin(), list.end(), [&c](auto& p) { return p.get() == &c; });
+  c.owner_->ForgetLookups();
   if (it != list.end()) list.erase(it);  // deletes the component
 }
 
@@ -355,6 +362,7 @@ void Engine::DestroyNow(GameObject& object) {
   for (auto& r : comps) {
     if (Component* c = r.get()) {
       c->pendingDestroy_ = true;
+      object.ForgetLookups();
       DestroyNow(*c);
     }
   }

@@ -147,6 +147,7 @@ class Engine {
   // Runs one hook; an exception it throws is logged as an exception entry.
   template <class F>
   void Guard(const char* hook, F&& body);
+  static bool Live(const Component& component);
   void Register(Component& component);
   void Register(GameObject& object);
   // Keeps the per-tag lists in step with an object's tag; called around every change of it.

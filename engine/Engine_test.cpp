@@ -240,11 +240,28 @@ TEST_F(EngineTest, DestroyedComponentsCallsNeverRunAndRefsGoEmpty) {
 TEST_F(EngineTest, DestroyingAComponentRemovesItFromItsObject) {
   GameObject& obj = engine.CreateObject("o");
   Probe& p = AddProbe("a", &obj);
+  EXPECT_EQ(obj.GetComponent<Probe>(), &p);
   engine.Destroy(p);
   EXPECT_EQ(obj.GetComponent<Probe>(), nullptr);
   engine.Frame(0.0f);
   EXPECT_TRUE(obj.components().empty());
   EXPECT_TRUE(obj.IsAlive());
+}
+
+TEST_F(EngineTest, ComponentLookUpsFollowAddingAndDestroying) {
+  GameObject& obj = engine.CreateObject("o");
+  EXPECT_EQ(obj.GetComponent<Probe>(), nullptr);
+  EXPECT_EQ(obj.GetComponent<Component>(), nullptr);
+  Probe& first = AddProbe("a", &obj);
+  EXPECT_EQ(obj.GetComponent<Probe>(), &first) << "an earlier miss is not kept";
+  Probe& second = AddProbe("b", &obj);
+  EXPECT_EQ(obj.GetComponent<Component>(), &first) << "the first one of the type or a subtype";
+  engine.Destroy(first);
+  EXPECT_EQ(obj.GetComponent<Probe>(), &second);
+  engine.Frame(0.0f);
+  EXPECT_EQ(obj.GetComponent<Component>(), &second);
+  engine.Destroy(obj);
+  EXPECT_EQ(obj.GetComponent<Probe>(), nullptr) << "a dying object's components are gone";
 }
 
 TEST_F(EngineTest, DispatchSurvivesHooksThatAddAndDestroy) {

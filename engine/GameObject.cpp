@@ -58,16 +58,16 @@ void Transform::LookAt(const Vector3& worldTarget, const Vector3& up) {
 }
 
 GameObject::GameObject(Engine& engine, std::string name)
-    : engine_(engine), name_(std::move(name)), transform_(*this) {}
+    : engine_(engine),
+      name_(std::move(name)),
+      transform_(*this),
+      hierarchyStamp_(&engine.hierarchyStamp_) {}
 
 GameObject::~GameObject() = default;
 
-bool GameObject::activeInHierarchy() const {
-  // Read on every hook call of every component: cached until an active state or parent changes.
-  if (activeStamp_ != engine_.hierarchyStamp_) {
-    activeCache_ = activeSelf_ && (parent_ == nullptr || parent_->activeInHierarchy());
-    activeStamp_ = engine_.hierarchyStamp_;
-  }
+bool GameObject::ReadActiveInHierarchy() const {
+  activeCache_ = activeSelf_ && (parent_ == nullptr || parent_->activeInHierarchy());
+  activeStamp_ = *hierarchyStamp_;
   return activeCache_;
 }
 
@@ -162,6 +162,7 @@ void GameObject::Attach(std::unique_ptr<Component> component) {
   Component& c = *component;
   c.owner_ = this;
   components_.push_back(std::move(component));
+  ForgetLookups();
   engine_.Register(c);
   engine_.Create(c);
 }
