@@ -50,44 +50,42 @@ void Animator::PlayFromStart(const std::string& state) {
 
 void Animator::Start(const std::string& state) {
   currentState_ = state;
-  currentClip_ = FindClip(state);
+  auto it = clips_.find(state);
+  currentClip_ = it == clips_.end() ? nullptr : &it->second.clip;
+  order_ = it == clips_.end() ? nullptr : &it->second.order;
   ++starts_;
   hasStarted_ = true;
   stateTime_ = 0;
   startedFrame_ = engine().frameCount();
-  BuildOrder();
+  nextEvent_ = 0;
   if (isActiveAndEnabled()) FireUntil(0);
   // An event at 0 may have played another state, which is then both current and newest.
   settled_ = !history_.empty() && currentState_ == history_.back().state;
 }
 
-void Animator::BuildOrder() {
-  order_.clear();
-  nextEvent_ = 0;
-  const AnimationClip* clip = currentClip_;
-  if (clip == nullptr) return;
-  order_.resize(clip->events.size());
-  std::iota(order_.begin(), order_.end(), std::size_t{0});
-  std::stable_sort(order_.begin(), order_.end(), [clip](std::size_t a, std::size_t b) {
-    return clip->events[a].time < clip->events[b].time;
-  });
-}
-
 void Animator::SetClip(const std::string& state, AnimationClip clip) {
-  clips_[state] = std::move(clip);
+  Clip& entry = clips_[state];
+  entry.clip = std::move(clip);
+  // Events by time, ties in list order: sorted once here rather than on every start.
+  const std::vector<AnimationEvent>& events = entry.clip.events;
+  entry.order.resize(events.size());
+  std::iota(entry.order.begin(), entry.order.end(), std::size_t{0});
+  std::stable_sort(entry.order.begin(), entry.order.end(), [&events](std::size_t a, std::size_t b) {
+    return events[a].time < events[b].time;
+  });
   if (!hasStarted_ || state != currentState_) return;
-  currentClip_ = FindClip(state);
+  currentClip_ = &entry.clip;
+  order_ = &entry.order;
   // The state goes on under its new clip; events it has passed count as fired.
-  BuildOrder();
-  const AnimationClip& now = clips_[state];
-  while (nextEvent_ < order_.size() && now.events[order_[nextEvent_]].time <= stateTime_) {
+  nextEvent_ = 0;
+  while (nextEvent_ < entry.order.size() && events[entry.order[nextEvent_]].time <= stateTime_) {
     ++nextEvent_;
   }
 }
 
 const AnimationClip* Animator::FindClip(const std::string& state) const {
   auto it = clips_.find(state);
-  return it == clips_.end() ? nullptr : &it->second;
+  return it == clips_.end() ? nullptr : &it->second.clip;
 }
 
 bool Animator::stateEnded() const {
@@ -128,10 +126,10 @@ void Animator::OnFrame() {
 void Animator::FireUntil(float time) {
   // Events may play another state on this animator; stop once the state changed under us.
   const std::uint64_t start = starts_;
-  while (nextEvent_ < order_.size() && start == starts_) {
+  while (order_ != nullptr && nextEvent_ < order_->size() && start == starts_) {
     const AnimationClip* clip = currentClip_;
     if (clip == nullptr) return;
-    const AnimationEvent& event = clip->events[order_[nextEvent_]];
+    const AnimationEvent& event = clip->events[(*order_)[nextEvent_]];
     if (event.time > time) return;
     ++nextEvent_;
     Fire(event);

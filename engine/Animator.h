@@ -83,7 +83,6 @@ class Animator : public Component {
 
  private:
   void Start(const std::string& state);
-  void BuildOrder();
   // Fires the current clip's events up to `time` seconds into the state.
   void FireUntil(float time);
   void Fire(const AnimationEvent& event);
@@ -105,8 +104,12 @@ class Animator : public Component {
   int* lastCount_ = nullptr;
   // The newest run's state is the current one and has started: a repeat of it has nothing to do.
   bool settled_ = false;
-  std::map<std::string, AnimationClip, std::less<>> clips_;
-  std::vector<std::size_t> order_;  // the current clip's events by time
+  struct Clip {
+    AnimationClip clip;
+    std::vector<std::size_t> order;  // the clip's events by time
+  };
+  std::map<std::string, Clip, std::less<>> clips_;
+  const std::vector<std::size_t>* order_ = nullptr;  // the current clip's, in its map node
   std::size_t nextEvent_ = 0;
   float stateTime_ = 0;
   std::uint64_t startedFrame_ = 0;

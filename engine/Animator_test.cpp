@@ -128,6 +128,42 @@ TEST(Animator, InterruptedOrInactiveClipsFireNoMore) {
   EXPECT_EQ(f.animator.currentState(), "BasicAttack1");
 }
 
+TEST(Animator, AReplacedClipRunsInItsOwnEventOrder) {
+  ClipFixture f;
+  f.Run("BasicAttack1", 3);  // 0.15 s: the hit volume came on at 0.1 s
+  ASSERT_TRUE(f.hitbox.activeSelf());
+  // Replaced while it plays: what has passed counts as fired, what lies ahead is the new clip's.
+  AnimationClip swapped;
+  swapped.length = 0.75f;
+  swapped.events = {AnimationEvent::SetActive(0.25f, f.hitbox, false),
+                    AnimationEvent::SetActive(0.05f, f.hitbox, false),
+                    AnimationEvent::SetActive(0.58f, f.hitbox, true)};
+  f.animator.SetClip("BasicAttack1", swapped);
+  f.Run("BasicAttack1", 1);  // 0.2 s
+  EXPECT_TRUE(f.hitbox.activeSelf()) << "the event at 0.05 s had passed";
+  f.Run("BasicAttack1", 2);  // 0.3 s
+  EXPECT_FALSE(f.hitbox.activeSelf());
+  EXPECT_EQ(f.counter.hits, 0) << "the old clip's call at 0.2 s is gone";
+  f.Run("BasicAttack1", 6);  // 0.6 s
+  EXPECT_TRUE(f.hitbox.activeSelf());
+
+  // Replaced while another state plays: the next start runs the new clip from 0.
+  f.Run("", 1);
+  AnimationClip calls;
+  calls.length = 0.5f;
+  calls.events = {AnimationEvent::SetActive(0.3f, f.hitbox, false),
+                  AnimationEvent::Call(0.12f, f.counter, &Counter::Hit),
+                  AnimationEvent::Call(0, f.counter, &Counter::Hit)};
+  f.animator.SetClip("BasicAttack1", calls);
+  f.Run("BasicAttack1", 1);
+  EXPECT_EQ(f.counter.hits, 1) << "the call at 0 fires on the play";
+  f.Run("BasicAttack1", 2);  // 0.15 s
+  EXPECT_EQ(f.counter.hits, 2);
+  EXPECT_TRUE(f.hitbox.activeSelf());
+  f.Run("BasicAttack1", 4);  // 0.35 s
+  EXPECT_FALSE(f.hitbox.activeSelf());
+}
+
 TEST(Animator, LoopingClipFiresOnEveryCycleAndRestartsOnRequest) {
   ClipFixture f;
   f.Run("Walk", 1);  // the event at 0 fires on the play
