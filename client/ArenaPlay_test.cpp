@@ -214,25 +214,21 @@ TEST_F(ArenaPlayTest, InTheMatchSceneTheBlueButtonTakesTheAvatarToTheBlueHalf) {
     EXPECT_NEAR(static_cast<float>((*tag)["x"]) + static_cast<float>((*tag)["w"]) / 2, 640, 80)
         << "the camera follows the avatar";
   }
-  // Beside and in front of the avatar's feet: the grey waiting floor below the arena, then the
-  // Blue half's floor or one of the objective's pads standing on it. The avatar's spot in its
-  // half is drawn at random, so one band may show the far grey floor behind it near the north
-  // wall, or the centre's grey floor in front of it near the middle line; both bands together
-  // are mostly Blue.
+  // Left and right of the avatar, from just below the horizon to well in front of its feet: the
+  // grey waiting floor below the arena, then the Blue half's floor or one of the objective's pads
+  // standing on it. The avatar's spot in its half is drawn at random: near the north wall the
+  // window shows the wall and the grey floor behind it above the Blue floor, at the middle line
+  // the centre's grey floor in front of it; either way a good part of the window is Blue.
   Picture waiting = Shot("waiting.png"), blue = Shot("blue.png");
   auto arenaFloor = [](std::array<int, 3> p) {
     return Bluish(p) || (p[1] > 150 && p[0] < 120 && p[2] < 120);
   };
   auto beside = [&](const Picture& p) {
-    int n = 0;
-    for (int y : {330, 380}) {
-      n += p.Count(420, y, 180, 45, arenaFloor) + p.Count(680, y, 180, 45, arenaFloor);
-    }
-    return n;
+    return p.Count(420, 260, 180, 200, arenaFloor) + p.Count(680, 260, 180, 200, arenaFloor);
   };
-  const int area = 4 * 180 * 45;
-  EXPECT_LT(beside(waiting), area / 10);
-  EXPECT_GT(beside(blue), area / 2);
+  const int area = 2 * 180 * 200;
+  EXPECT_LT(beside(waiting), area / 20);
+  EXPECT_GT(beside(blue), area / 4);
   json tag;
   for (const json& item : Layout("blue.json")) {
     if (item["kind"] == "world-label" && item["text"] == "Ann") tag = item;

@@ -16,14 +16,26 @@ constexpr int kMaxCyclesPerFrame = 8;
 Animator::~Animator() = default;
 
 void Animator::Play(const std::string& state) {
-  history_.push_back(state);
-  if (history_.size() > kHistoryLength) history_.pop_front();
+  if (history_.size() < kHistoryLength) {
+    history_.push_back(state);
+  } else {
+    history_[historyNext_] = state;
+    historyNext_ = (historyNext_ + 1) % kHistoryLength;
+  }
   if (lastCount_ == counts_.end() || lastCount_->first != state) {
     lastCount_ = counts_.try_emplace(state, 0).first;
   }
   ++lastCount_->second;
   if (hasStarted_ && state == currentState_) return;
   Start(state);
+}
+
+std::deque<std::string> Animator::playedStates() const {
+  std::deque<std::string> out(history_.begin() + static_cast<std::ptrdiff_t>(historyNext_),
+                              history_.end());
+  out.insert(out.end(), history_.begin(),
+             history_.begin() + static_cast<std::ptrdiff_t>(historyNext_));
+  return out;
 }
 
 void Animator::PlayFromStart(const std::string& state) {
@@ -33,6 +45,8 @@ void Animator::PlayFromStart(const std::string& state) {
 
 void Animator::Start(const std::string& state) {
   currentState_ = state;
+  currentClip_ = FindClip(state);
+  ++starts_;
   hasStarted_ = true;
   stateTime_ = 0;
   startedFrame_ = engine().frameCount();
@@ -43,7 +57,7 @@ void Animator::Start(const std::string& state) {
 void Animator::BuildOrder() {
   order_.clear();
   nextEvent_ = 0;
-  const AnimationClip* clip = FindClip(currentState_);
+  const AnimationClip* clip = currentClip_;
   if (clip == nullptr) return;
   order_.resize(clip->events.size());
   std::iota(order_.begin(), order_.end(), std::size_t{0});
@@ -55,6 +69,7 @@ void Animator::BuildOrder() {
 void Animator::SetClip(const std::string& state, AnimationClip clip) {
   clips_[state] = std::move(clip);
   if (!hasStarted_ || state != currentState_) return;
+  currentClip_ = FindClip(state);
   // The state goes on under its new clip; events it has passed count as fired.
   BuildOrder();
   const AnimationClip& now = clips_[state];
@@ -69,7 +84,7 @@ const AnimationClip* Animator::FindClip(const std::string& state) const {
 }
 
 bool Animator::stateEnded() const {
-  const AnimationClip* clip = FindClip(currentState_);
+  const AnimationClip* clip = hasStarted_ ? currentClip_ : FindClip(currentState_);
   return clip != nullptr && !clip->loop && stateTime_ >= clip->length;
 }
 
@@ -80,7 +95,7 @@ int Animator::PlayCount(const std::string& state) const {
 
 void Animator::OnFrame() {
   if (!hasStarted_ || startedFrame_ == engine().frameCount()) return;
-  const AnimationClip* clip = FindClip(currentState_);
+  const AnimationClip* clip = currentClip_;
   float time = stateTime_ + engine().deltaTime() * speed;
   if (clip == nullptr) {
     stateTime_ = time;
@@ -105,9 +120,9 @@ void Animator::OnFrame() {
 
 void Animator::FireUntil(float time) {
   // Events may play another state on this animator; stop once the state changed under us.
-  const std::string state = currentState_;
-  while (nextEvent_ < order_.size() && state == currentState_) {
-    const AnimationClip* clip = FindClip(state);
+  const std::uint64_t start = starts_;
+  while (nextEvent_ < order_.size() && start == starts_) {
+    const AnimationClip* clip = currentClip_;
     if (clip == nullptr) return;
     const AnimationEvent& event = clip->events[order_[nextEvent_]];
     if (event.time > time) return;

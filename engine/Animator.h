@@ -71,7 +71,7 @@ class Animator : public Component {
   bool stateEnded() const;
   // The most recent plays, oldest first; callers that play every frame would otherwise grow this
   // without end, so only the last kHistoryLength are kept.
-  const std::deque<std::string>& playedStates() const { return history_; }
+  std::deque<std::string> playedStates() const;
   // Every play of `state` since creation.
   int PlayCount(const std::string& state) const;
 
@@ -89,7 +89,13 @@ class Animator : public Component {
   void Fire(const AnimationEvent& event);
 
   std::string currentState_;
-  std::deque<std::string> history_;
+  // The current state's clip, or null; clips live in map nodes, which stay put.
+  const AnimationClip* currentClip_ = nullptr;
+  std::uint64_t starts_ = 0;  // counts Start calls, so a firing loop sees a state change
+  // A ring of the last kHistoryLength plays; historyNext_ is where the next one goes once full.
+  // Avatars play every frame: reusing the strings keeps that free of allocation.
+  std::vector<std::string> history_;
+  std::size_t historyNext_ = 0;
   std::map<std::string, int, std::less<>> counts_;
   // The count of the state played last: avatars play the same state frame after frame.
   std::map<std::string, int, std::less<>>::iterator lastCount_ = counts_.end();

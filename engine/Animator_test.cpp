@@ -30,6 +30,12 @@ TEST(Animator, RecordsPlaysInOrderAndKeepsOnlyRecentHistory) {
   EXPECT_EQ(animator.PlayCount("Walk"), 999);
   EXPECT_EQ(animator.PlayCount("Idle"), 2);
   EXPECT_EQ(animator.currentState(), "Jump");
+  for (int i = 0; i < 300; ++i) animator.Play("s" + std::to_string(i));
+  std::deque<std::string> last;
+  for (int i = 300 - static_cast<int>(Animator::kHistoryLength); i < 300; ++i) {
+    last.push_back("s" + std::to_string(i));
+  }
+  EXPECT_EQ(animator.playedStates(), last) << "oldest first across the wrap";
 }
 
 // Records the calls an animation event makes.

@@ -17,6 +17,16 @@ bool Component::isActiveAndEnabled() const {
   return enabled_ && !IsPendingDestroy() && owner_->activeInHierarchy();
 }
 
+void Component::OnPhysicsStep() {
+  noPhysicsHook_ = true;
+  if (owner_ != nullptr) owner_->engine().hooksDirty_ = true;
+}
+
+void Component::OnFrame() {
+  noFrameHook_ = true;
+  if (owner_ != nullptr) owner_->engine().hooksDirty_ = true;
+}
+
 void Component::SetEnabled(bool enabled) {
   if (enabled_ == enabled) return;
   enabled_ = enabled;

@@ -71,8 +71,9 @@ class Component : public Object {
   virtual void OnCreate() {}
   virtual void OnEnable() {}
   virtual void OnFirstFrame() {}
-  virtual void OnPhysicsStep() {}
-  virtual void OnFrame() {}
+  // A component that does not override these is left out of the engine's per-step lists.
+  virtual void OnPhysicsStep();
+  virtual void OnFrame();
   virtual void OnTriggerEnter(Collider& /*other*/) {}
   virtual void OnTriggerStay(Collider& /*other*/) {}
   virtual void OnCollisionStay(const Collision& /*collision*/) {}
@@ -93,6 +94,8 @@ class Component : public Object {
   bool enableHooked_ = false;   // OnEnable ran without a matching OnDisable
   bool started_ = false;        // OnFirstFrame has run
   bool awaitingBuild_ = false;  // added inside a builder; created when the builder returns
+  bool noPhysicsHook_ = false;  // the base OnPhysicsStep ran: the class has none of its own
+  bool noFrameHook_ = false;    // likewise for OnFrame
   std::size_t registryIndex_ = 0;
 };
 

@@ -71,6 +71,11 @@ int Engine::LocalDayOfMonth() const {
 
 // ---------------------------------------------------------------- frame loop
 
+// Component::isActiveAndEnabled, inline for the frame loop's sake.
+bool Engine::Live(const Component& c) {
+  return c.enabled_ && !c.IsPendingDestroy() && c.owner_->activeInHierarchy();
+}
+
 template <class F>
 void Engine::Guard(const char* hook, F&& body) {
   // A failing component ends only its own step; the frame goes on.
@@ -102,21 +107,21 @@ void Engine::Frame(float dt) {
     }
     deltaTime_ = fixedDeltaTime_;
     physics_->Step(fixedDeltaTime_);
-    std::size_t n = components_.size();
-    for (std::size_t i = 0; i < n; ++i) {
-      Component* c = components_[i];
-      if (c != nullptr && c->started_ && c->isActiveAndEnabled())
-        Guard("OnPhysicsStep", [c] { c->OnPhysicsStep(); });
+    // Components are freed only at the end of the frame, so the list stays valid while hooks
+    // add or destroy some; those added now are not started yet and wait anyway.
+    RefreshHooks();
+    for (std::size_t i = 0, n = physicsHooks_.size(); i < n; ++i) {
+      Component* c = physicsHooks_[i];
+      if (c->started_ && Live(*c)) Guard("OnPhysicsStep", [c] { c->OnPhysicsStep(); });
     }
   }
 
   deltaTime_ = dt;
   RunStarts();
-  std::size_t n = components_.size();
-  for (std::size_t i = 0; i < n; ++i) {
-    Component* c = components_[i];
-    if (c != nullptr && c->started_ && c->isActiveAndEnabled())
-      Guard("OnFrame", [c] { c->OnFrame(); });
+  RefreshHooks();
+  for (std::size_t i = 0, n = frameHooks_.size(); i < n; ++i) {
+    Component* c = frameHooks_[i];
+    if (c->started_ && Live(*c)) Guard("OnFrame", [c] { c->OnFrame(); });
   }
 
   RunDelayedCalls();
@@ -125,13 +130,40 @@ void Engine::Frame(float dt) {
 }
 
 void Engine::RunStarts() {
-  std::size_t n = components_.size();
-  for (std::size_t i = 0; i < n; ++i) {
-    Component* c = components_[i];
-    if (c != nullptr && c->created_ && !c->started_ && c->isActiveAndEnabled()) {
-      c->started_ = true;
-      Guard("OnFirstFrame", [c] { c->OnFirstFrame(); });
+  if (startQueue_.empty()) return;
+  // In creation order, as far as the components there were when the pass began; one created by
+  // an earlier component's hook starts in this pass if it comes later in that order.
+  auto byIndex = [](const Component* a, const Component* b) {
+    return a->registryIndex_ < b->registryIndex_;
+  };
+  std::sort(startQueue_.begin(), startQueue_.end(), byIndex);
+  const std::size_t n = components_.size();
+  std::size_t reached = 0;
+  for (std::size_t k = 0; k < startQueue_.size(); ++k) {
+    Component* c = startQueue_[k];
+    if (c->started_ || c->registryIndex_ >= n || c->registryIndex_ < reached) continue;
+    reached = c->registryIndex_;
+    if (!c->isActiveAndEnabled()) continue;
+    c->started_ = true;
+    const std::size_t queued = startQueue_.size();
+    Guard("OnFirstFrame", [c] { c->OnFirstFrame(); });
+    if (startQueue_.size() != queued) {
+      std::sort(startQueue_.begin() + static_cast<std::ptrdiff_t>(k) + 1, startQueue_.end(),
+                byIndex);
     }
+  }
+  std::erase_if(startQueue_, [](const Component* c) { return c->started_; });
+}
+
+void Engine::RefreshHooks() {
+  if (!hooksDirty_) return;
+  hooksDirty_ = false;
+  physicsHooks_.clear();
+  frameHooks_.clear();
+  for (Component* c : components_) {
+    if (c == nullptr) continue;
+    if (!c->noPhysicsHook_) physicsHooks_.push_back(c);
+    if (!c->noFrameHook_) frameHooks_.push_back(c);
   }
 }
 
@@ -205,6 +237,7 @@ void Engine::Compact() {
 void Engine::Register(Component& component) {
   component.registryIndex_ = components_.size();
   components_.push_back(&component);
+  hooksDirty_ = true;
   if (auto* camera = dynamic_cast<Camera*>(&component)) cameras_.push_back(camera);
 }
 
@@ -238,6 +271,7 @@ void Engine::Create(Component& c) {
   c.awaitingBuild_ = false;
   if (!c.gameObject().activeInHierarchy()) return;  // created on first activation
   c.created_ = true;
+  startQueue_.push_back(&c);
   Guard("OnCreate", [&c] { c.OnCreate(); });
   if (c.enabled_ && !c.enableHooked_ && !c.IsPendingDestroy() &&
       c.gameObject().activeInHierarchy()) {
@@ -283,6 +317,7 @@ void Engine::Destroy(GameObject& object) {
     stack.pop_back();
     o->pendingDestroy_ = true;
     for (auto& c : o->components_) c->pendingDestroy_ = true;
+    o->ForgetLookups();
     for (auto& k : o->children_) stack.push_back(k.get());
   }
 }
@@ -290,6 +325,7 @@ void Engine::Destroy(GameObject& object) {
 void Engine::Destroy(Component& component) {
   if (component.pendingDestroy_ || !component.IsAlive()) return;
   component.pendingDestroy_ = true;
+  component.owner_->ForgetLookups();
   destroyComponents_.push_back(&component);
 }
 
@@ -302,10 +338,13 @@ void Engine::DestroyNow(Component& c) {
   if (c.created_) Guard("OnDestroy", [&c] { c.OnDestroy(); });
   c.MarkDead();
   std::erase(cameras_, &c);
+  if (c.created_ && !c.started_) std::erase(startQueue_, &c);
   components_[c.registryIndex_] = nullptr;
   needsCompact_ = true;
+  hooksDirty_ = true;
   auto& list = c.owner_->components_;
   auto it = std::find_if(list.begin(), list.end(), [&c](auto& p) { return p.get() == &c; });
+  c.owner_->ForgetLookups();
   if (it != list.end()) list.erase(it);  // deletes the component
 }
 
@@ -323,6 +362,7 @@ void Engine::DestroyNow(GameObject& object) {
   for (auto& r : comps) {
     if (Component* c = r.get()) {
       c->pendingDestroy_ = true;
+      object.ForgetLookups();
       DestroyNow(*c);
     }
   }

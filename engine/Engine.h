@@ -147,6 +147,7 @@ class Engine {
   // Runs one hook; an exception it throws is logged as an exception entry.
   template <class F>
   void Guard(const char* hook, F&& body);
+  static bool Live(const Component& component);
   void Register(Component& component);
   void Register(GameObject& object);
   // Keeps the per-tag lists in step with an object's tag; called around every change of it.
@@ -155,6 +156,8 @@ class Engine {
   // Runs OnCreate (and OnEnable) once the object is active; deferred inside a build scope.
   void Create(Component& component);
   void RunStarts();
+  // Rebuilds the per-step hook lists after components came, went or turned out to have no hook.
+  void RefreshHooks();
   void RunDelayedCalls();
   void EndOfFrame();
   void DestroyNow(GameObject& object);
@@ -191,6 +194,15 @@ class Engine {
   std::vector<GameObject*> destroyObjects_;
   std::vector<Component*> destroyComponents_;
   bool needsCompact_ = false;
+  // Components created but not yet started, and the components whose class has its own physics
+  // step or frame hook, both in creation order: the frame loop visits only these.
+  std::vector<Component*> startQueue_;
+  std::vector<Component*> physicsHooks_;
+  std::vector<Component*> frameHooks_;
+  bool hooksDirty_ = true;
+  // Bumped whenever an object's active state or parent changes; objects cache their
+  // active-in-hierarchy state against it.
+  std::uint64_t hierarchyStamp_ = 1;
 
   int buildDepth_ = 0;
   std::vector<Ref<Component>> awaitingCreate_;

@@ -115,6 +115,63 @@ TEST_F(EngineTest, InactiveObjectsWaitForActivation) {
   EXPECT_EQ(Take(), (std::vector<std::string>{"c:enable"}));
 }
 
+TEST_F(EngineTest, HooksFollowActiveStatesThroughReparenting) {
+  GameObject& grand = engine.CreateObject("grand");
+  GameObject& parent = engine.CreateObject("parent", &grand);
+  parent.SetActive(false);
+  GameObject& obj = engine.CreateObject("obj");
+  AddProbe("x", &obj);
+  engine.SetFixedDeltaTime(1.0f);
+  engine.Frame(0.1f);
+  EXPECT_EQ(Take(), (std::vector<std::string>{"x:create", "x:enable", "x:first", "x:frame"}));
+
+  obj.SetParent(&parent);
+  EXPECT_FALSE(obj.activeInHierarchy());
+  engine.Frame(0.1f);
+  EXPECT_EQ(Take(), (std::vector<std::string>{"x:disable"}));
+  parent.SetActive(true);
+  engine.Frame(0.1f);
+  EXPECT_EQ(Take(), (std::vector<std::string>{"x:enable", "x:frame"}));
+  grand.SetActive(false);
+  EXPECT_FALSE(obj.activeInHierarchy());
+  engine.Frame(0.1f);
+  obj.SetParent(nullptr);
+  EXPECT_TRUE(obj.activeInHierarchy());
+  engine.Frame(0.1f);
+  EXPECT_EQ(Take(), (std::vector<std::string>{"x:disable", "x:enable", "x:frame"}));
+  EXPECT_FALSE(parent.activeInHierarchy());
+}
+
+TEST_F(EngineTest, FirstFramesRunInCreationOrderWithinAPass) {
+  // Its first frame wakes two objects: one made before it, which starts in the frame's second
+  // pass, and one made after it, which starts in the same pass.
+  class Waker : public Component {
+   public:
+    Waker(std::vector<std::string>* j, GameObject* a, GameObject* b) : journal(j), a(a), b(b) {}
+    void OnFirstFrame() override {
+      journal->push_back("w:first");
+      a->SetActive(true);
+      b->SetActive(true);
+    }
+    std::vector<std::string>* journal;
+    GameObject* a;
+    GameObject* b;
+  };
+  GameObject& before = engine.CreateObject("before");
+  before.SetActive(false);
+  AddProbe("b", &before);
+  GameObject& waker = engine.CreateObject("waker");
+  GameObject& after = engine.CreateObject("after");
+  after.SetActive(false);
+  waker.AddComponent<Waker>(&journal, &before, &after);
+  AddProbe("c", &after);
+  engine.SetFixedDeltaTime(1.0f);
+  engine.Frame(0.1f);
+  EXPECT_EQ(Take(),
+            (std::vector<std::string>{"w:first", "b:create", "b:enable", "c:create", "c:enable",
+                                      "c:first", "b:first", "b:frame", "c:frame"}));
+}
+
 TEST_F(EngineTest, DelayedCallsPendingAndCancel) {
   Probe& p = AddProbe("a");
   Take();
@@ -183,11 +240,28 @@ TEST_F(EngineTest, DestroyedComponentsCallsNeverRunAndRefsGoEmpty) {
 TEST_F(EngineTest, DestroyingAComponentRemovesItFromItsObject) {
   GameObject& obj = engine.CreateObject("o");
   Probe& p = AddProbe("a", &obj);
+  EXPECT_EQ(obj.GetComponent<Probe>(), &p);
   engine.Destroy(p);
   EXPECT_EQ(obj.GetComponent<Probe>(), nullptr);
   engine.Frame(0.0f);
   EXPECT_TRUE(obj.components().empty());
   EXPECT_TRUE(obj.IsAlive());
+}
+
+TEST_F(EngineTest, ComponentLookUpsFollowAddingAndDestroying) {
+  GameObject& obj = engine.CreateObject("o");
+  EXPECT_EQ(obj.GetComponent<Probe>(), nullptr);
+  EXPECT_EQ(obj.GetComponent<Component>(), nullptr);
+  Probe& first = AddProbe("a", &obj);
+  EXPECT_EQ(obj.GetComponent<Probe>(), &first) << "an earlier miss is not kept";
+  Probe& second = AddProbe("b", &obj);
+  EXPECT_EQ(obj.GetComponent<Component>(), &first) << "the first one of the type or a subtype";
+  engine.Destroy(first);
+  EXPECT_EQ(obj.GetComponent<Probe>(), &second);
+  engine.Frame(0.0f);
+  EXPECT_EQ(obj.GetComponent<Component>(), &second);
+  engine.Destroy(obj);
+  EXPECT_EQ(obj.GetComponent<Probe>(), nullptr) << "a dying object's components are gone";
 }
 
 TEST_F(EngineTest, DispatchSurvivesHooksThatAddAndDestroy) {

@@ -58,21 +58,24 @@ void Transform::LookAt(const Vector3& worldTarget, const Vector3& up) {
 }
 
 GameObject::GameObject(Engine& engine, std::string name)
-    : engine_(engine), name_(std::move(name)), transform_(*this) {}
+    : engine_(engine),
+      name_(std::move(name)),
+      transform_(*this),
+      hierarchyStamp_(&engine.hierarchyStamp_) {}
 
 GameObject::~GameObject() = default;
 
-bool GameObject::activeInHierarchy() const {
-  for (const GameObject* o = this; o != nullptr; o = o->parent_) {
-    if (!o->activeSelf_) return false;
-  }
-  return true;
+bool GameObject::ReadActiveInHierarchy() const {
+  activeCache_ = activeSelf_ && (parent_ == nullptr || parent_->activeInHierarchy());
+  activeStamp_ = *hierarchyStamp_;
+  return activeCache_;
 }
 
 void GameObject::SetActive(bool active) {
   if (activeSelf_ == active) return;
   bool was = activeInHierarchy();
   activeSelf_ = active;
+  ++engine_.hierarchyStamp_;
   PropagateActive(was);
 }
 
@@ -139,6 +142,7 @@ void GameObject::SetParent(GameObject* parent, bool keepWorldPose) {
   std::vector<std::unique_ptr<GameObject>>& to = parent ? parent->children_ : engine_.roots_;
   to.push_back(std::move(self));
   parent_ = parent;
+  ++engine_.hierarchyStamp_;
 
   if (keepWorldPose) {
     transform_.SetPosition(pos);
@@ -158,6 +162,7 @@ void GameObject::Attach(std::unique_ptr<Component> component) {
   Component& c = *component;
   c.owner_ = this;
   components_.push_back(std::move(component));
+  ForgetLookups();
   engine_.Register(c);
   engine_.Create(c);
 }

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "engine/Component.h"
@@ -78,7 +79,10 @@ class GameObject final : public Object {
   bool CompareTag(const std::string& tag) const { return tag_ == tag; }
 
   bool activeSelf() const { return activeSelf_; }
-  bool activeInHierarchy() const;
+  // Read on every hook call of every component: cached until an active state or parent changes.
+  bool activeInHierarchy() const {
+    return activeStamp_ == *hierarchyStamp_ ? activeCache_ : ReadActiveInHierarchy();
+  }
   void SetActive(bool active);
 
   Transform& transform() { return transform_; }
@@ -102,11 +106,19 @@ class GameObject final : public Object {
 
   template <class T>
   T* GetComponent() const {
+    // Game code asks the same objects for the same types every frame: the answer is kept until
+    // a component comes or goes.
+    const std::type_info* type = &typeid(T);
+    for (const Lookup& l : lookups_) {
+      if (l.type == type) return static_cast<T*>(l.found);
+    }
+    T* found = nullptr;
     for (const auto& c : components_) {
       if (c->IsPendingDestroy()) continue;
-      if (auto* t = dynamic_cast<T*>(c.get())) return t;
+      if ((found = dynamic_cast<T*>(c.get())) != nullptr) break;
     }
-    return nullptr;
+    lookups_.push_back({type, found});
+    return found;
   }
   template <class T>
   std::vector<T*> GetComponents() const {
@@ -156,6 +168,8 @@ class GameObject final : public Object {
     }
   }
   void Attach(std::unique_ptr<Component> component);
+  // Called whenever a component of this object is added, marked for destruction or removed.
+  void ForgetLookups() { lookups_.clear(); }
   // Runs enable/disable hooks after the active state of this subtree changed.
   void PropagateActive(bool wasActive);
 
@@ -168,6 +182,15 @@ class GameObject final : public Object {
   std::vector<std::unique_ptr<GameObject>> children_;
   std::vector<std::unique_ptr<Component>> components_;
   std::size_t sceneIndex_ = 0;  // position in the engine's creation-order list
+  struct Lookup {
+    const std::type_info* type;
+    void* found;  // the T* GetComponent<T> answered, or null
+  };
+  mutable std::vector<Lookup> lookups_;
+  bool ReadActiveInHierarchy() const;
+  const std::uint64_t* hierarchyStamp_;    // the engine's, bumped on every change of either
+  mutable std::uint64_t activeStamp_ = 0;  // the engine's hierarchy stamp activeCache_ was read at
+  mutable bool activeCache_ = false;
 };
 
 }  // namespace arena
