@@ -1,10 +1,12 @@
 #pragma once
 // The one by-name binder, under every family: `Target` names a component, `PropertyName` one of
 // the properties it publishes, and T is that property's exact type, which may differ from the
-// family's value type (a float level can drive a vector). Reads look the property up on every
-// call; writes resolve the setter once and keep it. The concrete binders are final classes over
-// it that map the family's value onto T in their set and get operations.
+// family's value type (a float level can drive a vector). Reads follow the current target and
+// name on every call (the look-up itself is kept while both stay the same); writes resolve the
+// setter once and keep it. The concrete binders are final classes over it that map the family's
+// value onto T in their set and get operations.
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -51,14 +53,15 @@ class GenericPropertyBinder : public Family {
   T TargetProperty() const {
     const Component* target = Target.get();
     if (target == nullptr) Fail(BinderError::Kind::MissingObject, BinderError::Access::Read);
-    std::optional<PropertyValue> value = GetProperty(*target, PropertyName);
-    if (!value) {
+    const PropertyInfo* info = ReadProperty(*target);
+    if (info == nullptr) {
       if constexpr (std::is_same_v<T, Text>) return std::nullopt;
       Fail(BinderError::Kind::MissingProperty, BinderError::Access::Read, target);
     }
-    if (T* typed = std::get_if<T>(&*value)) return std::move(*typed);
+    PropertyValue value = info->get(*target);
+    if (T* typed = std::get_if<T>(&value)) return std::move(*typed);
     Fail(BinderError::Kind::WrongType, BinderError::Access::Read, target,
-         static_cast<ValueType>(value->index()));
+         static_cast<ValueType>(value.index()));
   }
   void TargetProperty(BinderParam<T> value) { SetTargetProperty(value); }
 
@@ -98,6 +101,19 @@ class GenericPropertyBinder : public Family {
     const PropertyInfo* info_ = nullptr;
   };
 
+  // The bound property of `target` for reads, or null. A class's table never changes, so the last
+  // answer holds while the target (by its life token, kept so no other object can take its
+  // address) and the name stay the same.
+  const PropertyInfo* ReadProperty(const Component& target) const {
+    const std::shared_ptr<LifeToken>& token = target.lifeToken();
+    if (token != _readTarget || PropertyName != _readName) {
+      _readInfo = FindBindableProperty(target, PropertyName);
+      _readTarget = token;
+      _readName = PropertyName;
+    }
+    return _readInfo;
+  }
+
   SetterCache ResolveSetter() const {
     Component* target = Target.get();
     if (target == nullptr || PropertyName.empty()) return {};
@@ -119,6 +135,9 @@ class GenericPropertyBinder : public Family {
 
   std::string _propertyType{ValueTypeName(ValueTypeOf<T>())};
   SetterCache _setterCache;
+  mutable std::shared_ptr<LifeToken> _readTarget;
+  mutable std::string _readName;
+  mutable const PropertyInfo* _readInfo = nullptr;
 };
 
 }  // namespace arena

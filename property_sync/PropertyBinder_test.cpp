@@ -306,6 +306,45 @@ TEST_F(BinderTest, SetterStaysBoundWhileReadsFollowTheCurrentName) {
   EXPECT_EQ(debug.floatProperty, 3);
 }
 
+// Each read keeps its look-up; every step changes what it names and must read the new property.
+TEST_F(BinderTest, ReadsNeverAnswerFromAnEarlierTargetOrName) {
+  GameObject& holder = engine.CreateObject("holder");
+  DebugScript* doomed = &holder.AddComponent<DebugScript>();
+  DebugScript& other = engine.CreateObject("other").AddComponent<DebugScript>();
+  debug.stringProperty = "debug";
+  debug.intProperty = 7;
+  other.stringProperty = "other";
+  doomed->stringProperty = "doomed";
+
+  StringValuePropertyBinder binder;
+  binder.Target = &debug;
+  binder.PropertyName = "stringProperty";
+  EXPECT_EQ(binder.stringProperty(), Text("debug"));
+  debug.stringProperty = "changed";
+  EXPECT_EQ(binder.stringProperty(), Text("changed")) << "the value is read afresh";
+
+  binder.Target = &other;
+  EXPECT_EQ(binder.stringProperty(), Text("other")) << "another component of the same class";
+  binder.Target = &gauge;
+  EXPECT_EQ(binder.stringProperty(), std::nullopt) << "a class without the property";
+  binder.Target = doomed;
+  EXPECT_EQ(binder.stringProperty(), Text("doomed"));
+
+  binder.PropertyName[0] = 'S';  // the name edited in place
+  EXPECT_EQ(binder.stringProperty(), std::nullopt) << "names are case-sensitive";
+  binder.PropertyName = "intProperty";
+  EXPECT_THROW(binder.stringProperty(), BinderError) << "an int under the same target";
+
+  // A fresh component may reuse the destroyed one's memory; it is still another target.
+  binder.PropertyName = "stringProperty";
+  engine.Destroy(holder);
+  engine.Frame(0.0f);
+  EXPECT_THROW(binder.stringProperty(), BinderError) << "the target is gone";
+  Gauge& successor = engine.CreateObject("successor").AddComponent<Gauge>();
+  binder.Target = &successor;
+  EXPECT_EQ(binder.stringProperty(), std::nullopt);
+}
+
 TEST_F(BinderTest, WritesThatCannotBindAreRetriedUntilTheyCan) {
   ConnectFloatToFloatPropertyBinder binder;
   binder.PropertyName = "Level";

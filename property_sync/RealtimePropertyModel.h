@@ -155,9 +155,11 @@ class RealtimePropertyModel : public net::RealtimeModel {
 
   const net::ChangeCache<LocalCacheEntry>& cache() const { return _cache; }
 
- protected:
+  // The value the accessors show, in place: valid until the model next changes. For readers that
+  // only compare it, such as the sync components' per-frame pass.
   const Value& VisibleValue() const { return _cache.LookUp(confirmed(), IsSet, ValueOf); }
 
+ protected:
   void SetVisibleValue(Value value) {
     if (Traits::Equal(value, VisibleValue())) return;
     _cache.UpdatePending([&value](const LocalCacheEntry& old) {

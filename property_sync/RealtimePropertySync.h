@@ -68,7 +68,8 @@ class RealtimePropertySync : public net::RealtimeComponent<TModel> {
     net::RealtimeComponentBase::OnCreate();
     if (BinderCount() == 0) return;
     try {
-      Local() = At(0)->Read();
+      Working working(*this);
+      Local() = At(0).Read();
       PushLocalValue();
     } catch (const std::exception& e) {
       Report(e);
@@ -87,7 +88,10 @@ class RealtimePropertySync : public net::RealtimeComponent<TModel> {
  protected:
   // The list as scene data stores it: absent, empty, or binders in scene order.
   BinderList PropertyBinders() const { return Binders(); }
-  void PropertyBinders(BinderList binders) { Binders() = std::move(binders); }
+  void PropertyBinders(BinderList binders) {
+    if (working_ > 0 && Binders()) retired_.push_back(std::move(*Binders()));
+    Binders() = std::move(binders);
+  }
 
   // Takes the model's visible value as the local value and pushes it into the enabled binders.
   void UpdateProperty() {
@@ -132,12 +136,28 @@ class RealtimePropertySync : public net::RealtimeComponent<TModel> {
     }
   }
 
-  // The binder at `index`, held while it works even if a game setter replaces the list. An
-  // empty entry is broken scene data, reported like a binder error.
-  std::shared_ptr<Binder> At(std::size_t index) const {
-    std::shared_ptr<Binder> binder = (*Binders())[index];
-    if (!binder) throw std::runtime_error("binder " + std::to_string(index) + " is empty");
-    return binder;
+  // While one is alive, a list that a game setter replaces is kept, not destroyed, so the binder
+  // a pass or push is working with lives on; the outermost one lets the kept lists go.
+  class Working {
+   public:
+    explicit Working(RealtimePropertySync& sync) : sync_(sync) { ++sync_.working_; }
+    ~Working() {
+      if (--sync_.working_ == 0) sync_.retired_.clear();
+    }
+    Working(const Working&) = delete;
+    Working& operator=(const Working&) = delete;
+
+   private:
+    RealtimePropertySync& sync_;
+  };
+
+  // The binder at `index`; callers hold a Working. An empty entry is broken scene data, reported
+  // like a binder error.
+  Binder& At(std::size_t index) const {
+    Binder* binder = (*Binders())[index].get();
+    if (binder == nullptr)
+      throw std::runtime_error("binder " + std::to_string(index) + " is empty");
+    return *binder;
   }
 
   std::size_t BinderCount() const {
@@ -151,25 +171,25 @@ class RealtimePropertySync : public net::RealtimeComponent<TModel> {
   }
 
   void PushLocalValue() {
+    Working working(*this);
     const Value value = Local();
     for (std::size_t i = 0; i < BinderCount(); ++i) {
-      std::shared_ptr<Binder> binder = At(i);
-      if (binder->Enabled) binder->Write(value);
+      Binder& binder = At(i);
+      if (binder.Enabled) binder.Write(value);
     }
   }
 
   // A binder is due when it differs from the local value, or the model does. Writing the model
   // raises its change event at once, which brings the later binders in line before their turn.
   void Pass() {
+    Working working(*this);
     for (std::size_t i = 0; i < BinderCount(); ++i) {
-      std::shared_ptr<Binder> binder = At(i);
-      if (!Sync::kReadsDisabledBinders && !binder->Enabled) continue;
+      Binder& binder = At(i);
+      if (!Sync::kReadsDisabledBinders && !binder.Enabled) continue;
       Model* m = this->model();
+      Value value = binder.Read();
       const Value& local = Local();
-      if (Same(binder->Read(), local) && (m == nullptr || Same(Sync::ModelValue(*m), local))) {
-        continue;
-      }
-      const Value value = binder->Read();
+      if (Same(value, local) && (m == nullptr || Same(Sync::ModelValue(*m), local))) continue;
       Local() = value;
       if (m != nullptr) Sync::ModelValue(*m, value);
     }
@@ -179,6 +199,9 @@ class RealtimePropertySync : public net::RealtimeComponent<TModel> {
     this->engine().log().Error(ComponentTypeName(*this) + " on \"" + this->gameObject().name() +
                                "\": " + e.what());
   }
+
+  int working_ = 0;
+  std::vector<std::vector<std::shared_ptr<Binder>>> retired_;
 };
 
 }  // namespace arena

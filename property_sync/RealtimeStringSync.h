@@ -33,7 +33,7 @@ class RealtimeStringSync final
 
   static constexpr auto kBinders = &RealtimeStringSync::_stringPropertyBinders;
   static constexpr auto kLocal = &RealtimeStringSync::localStringValue;
-  static Text ModelValue(const Model& model) { return model.stringProperty(); }
+  static const Text& ModelValue(const Model& model) { return model.VisibleValue(); }
   static void ModelValue(Model& model, const Text& value) { model.stringProperty(value); }
   static auto& ModelChanged(Model& model) { return model.stringPropertyDidChange; }
 };

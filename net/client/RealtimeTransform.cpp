@@ -1,6 +1,8 @@
 #include "net/client/RealtimeTransform.h"
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
@@ -8,6 +10,21 @@
 #include "net/client/ViewRoom.h"
 
 namespace arena::net {
+
+namespace {
+
+// Bit for bit, so that a step skipped on it is one that would have given the same bits.
+bool SameBits(float a, float b) {
+  return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b);
+}
+bool SameBits(const Pose& a, const Pose& b) {
+  const Vector3 &p = a.position, &q = b.position;
+  const Quaternion &r = a.rotation, &s = b.rotation;
+  return SameBits(p.x, q.x) && SameBits(p.y, q.y) && SameBits(p.z, q.z) && SameBits(r.x, s.x) &&
+         SameBits(r.y, s.y) && SameBits(r.z, s.z) && SameBits(r.w, s.w);
+}
+
+}  // namespace
 
 RealtimeView* RealtimeTransform::view() const {
   RealtimeView* v = gameObject().GetComponentInParent<RealtimeView>();
@@ -21,10 +38,14 @@ ClientId RealtimeTransform::ownerID() const {
 }
 
 bool RealtimeTransform::isOwnedLocally() const {
-  RealtimeView* v = view();
+  return IsOwnedLocallyBy(view());
+}
+
+bool RealtimeTransform::IsOwnedLocallyBy(const RealtimeView* v) const {
   if (v == nullptr || !v->isNetworked()) return false;
   ClientId me = v->room()->clientID();
-  return me != kNoClient && ownerID() == me;
+  ClientId owner = owner_ != kNoClient ? owner_ : v->ownerID();
+  return me != kNoClient && owner == me;
 }
 
 void RealtimeTransform::RequestOwnership() {
@@ -54,7 +75,7 @@ Pose RealtimeTransform::CurrentPose() const {
 void RealtimeTransform::OnFrame() {
   RealtimeView* v = view();
   if (v == nullptr || !v->isNetworked()) return;
-  if (!isOwnedLocally()) {
+  if (!IsOwnedLocallyBy(v)) {
     Follow(engine().deltaTime());
     return;
   }
@@ -91,9 +112,19 @@ void RealtimeTransform::Follow(float dt) {
     t.SetLocalRotation(target_.rotation);
     return;
   }
+  const Pose from = CurrentPose();
+  if (settled_ && SameBits(settled_->pose, from) && SameBits(settled_->target, target_) &&
+      SameBits(settled_->smoothing, smoothing) && SameBits(settled_->dt, dt)) {
+    return;
+  }
   float share = smoothing > 0 ? 1.0f - std::exp(-smoothing * dt) : 1.0f;
-  t.SetLocalPosition(Vector3::Lerp(t.localPosition(), target_.position, share));
-  t.SetLocalRotation(Quaternion::Slerp(t.localRotation(), target_.rotation, share));
+  t.SetLocalPosition(Vector3::Lerp(from.position, target_.position, share));
+  t.SetLocalRotation(Quaternion::Slerp(from.rotation, target_.rotation, share));
+  if (SameBits(CurrentPose(), from)) {
+    settled_ = Settled{from, target_, smoothing, dt};
+  } else {
+    settled_.reset();
+  }
 }
 
 }  // namespace arena::net

@@ -8,6 +8,7 @@
 // Ownership: the transform's own owner, or, while it has none, the owner of its view.
 
 #include <cstdint>
+#include <optional>
 
 #include "engine/Component.h"
 #include "net/wire/Ids.h"
@@ -44,12 +45,24 @@ class RealtimeTransform final : public Component {
 
  private:
   Pose CurrentPose() const;
+  // isOwnedLocally given this transform's view(), so a frame looks the view up once.
+  bool IsOwnedLocallyBy(const RealtimeView* v) const;
   void Follow(float dt);
+
+  // Where the last easing step left the pose exactly as it found it, and with what: the same
+  // step from the same pose changes nothing, so it is skipped until any of it differs.
+  struct Settled {
+    Pose pose;
+    Pose target;
+    float smoothing;
+    float dt;
+  };
 
   ClientId owner_ = kNoClient;
   std::uint32_t key_ = 0;
   bool hasTarget_ = false;
   Pose target_;
+  std::optional<Settled> settled_;
   bool sequenced_ = false;
   std::uint32_t lastSequence_ = 0;
   std::uint32_t nextSequence_ = 1;

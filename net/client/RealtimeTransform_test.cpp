@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "net/testing/RoomTestWorld.h"
 
 namespace arena::net {
@@ -39,6 +41,56 @@ TEST(RealtimeTransform, CopiesEaseTowardsSmallMovesAndJumpFarOnes) {
   probe->transform().SetPosition({0, 0, 100});  // past snapDistance
   world.Pump(0.1);
   EXPECT_EQ(copy->transform().position(), (Vector3{0, 0, 100}));
+}
+
+// A copy at rest stops easing; whatever moves it or its target afterwards must start it again.
+TEST(RealtimeTransform, ACopyAtRestFollowsAgainWhenItOrItsTargetMoves) {
+  RoomTestWorld world;
+  Player& a = world.Join();
+  Player& b = world.Join();
+  GameObject* probe = a.client->Instantiate("Probe", {.ownedByClient = true});
+  probe->transform().SetPosition({1, 0, 0});
+  world.Pump(2.0);
+  GameObject* copy = CopyOf(b, IdOf(*probe));
+  ASSERT_NE(copy, nullptr);
+  ASSERT_NEAR(copy->transform().position().x, 1, 1e-4);
+
+  copy->transform().SetPosition({3, 0, 1});  // game code on b pushes the copy
+  world.Pump(1.0);
+  EXPECT_NEAR(copy->transform().position().x, 1, 1e-3) << "eased back from a local move";
+  EXPECT_NEAR(copy->transform().position().z, 0, 1e-3);
+
+  copy->transform().SetLocalRotation(Quaternion::Euler(0, 45, 0));
+  world.Pump(1.0);
+  EXPECT_LT(Quaternion::Angle(copy->transform().localRotation(), Quaternion::Identity()), 0.1f)
+      << "eased back from a local turn";
+
+  probe->transform().SetPosition({-2, 0, 0});
+  world.Pump(1.0);
+  EXPECT_NEAR(copy->transform().position().x, -2, 1e-3) << "a new pose from the owner";
+}
+
+TEST(RealtimeTransform, PosesOfOneSendThatFillSeveralPacketsAllArrive) {
+  RoomTestWorld world;
+  Player& a = world.Join();
+  Player& b = world.Join();
+  std::vector<GameObject*> probes;
+  for (int i = 0; i < 40; ++i) {  // two transforms each: about three packets' worth a send
+    probes.push_back(a.client->Instantiate("Probe", {.ownedByClient = true}));
+  }
+  world.Pump(0.3);
+  for (std::size_t i = 0; i < probes.size(); ++i) {
+    probes[i]->transform().SetPosition({static_cast<float>(i), 0, 0});
+    probes[i]->FindChild("Body")->transform().SetLocalPosition({0, static_cast<float>(i), 0});
+  }
+  world.Pump(1.0);
+  for (std::size_t i = 0; i < probes.size(); ++i) {
+    GameObject* copy = CopyOf(b, IdOf(*probes[i]));
+    ASSERT_NE(copy, nullptr);
+    EXPECT_NEAR(copy->transform().position().x, static_cast<float>(i), 1e-3) << i;
+    EXPECT_NEAR(copy->FindChild("Body")->transform().localPosition().y, static_cast<float>(i), 1e-3)
+        << i;
+  }
 }
 
 TEST(RealtimeTransform, OwnerSendsAtItsRateAndNonOwnersNever) {

@@ -1,5 +1,7 @@
 #include "net/client/RoomClient.h"
 
+#include <cstddef>
+#include <span>
 #include <utility>
 
 #include "engine/Engine.h"
@@ -338,14 +340,18 @@ void RoomClient::Flush() {
     reliableOut_.clear();
   }
   if (transformsOut_.empty()) return;
-  std::vector<std::uint8_t> packet;
+  // Poses fill packets in order; one that would take a packet past the payload limit starts the
+  // next packet.
+  std::vector<std::uint8_t>& packet = unreliableOut_;
+  packet.clear();
   for (const TransformUpdate& t : transformsOut_) {
-    std::vector<std::uint8_t> one = EncodeMessage(t);
-    if (!packet.empty() && packet.size() + one.size() > wire_limits::kUnreliablePayload) {
-      transport_->Send(connection_, Channel::Unreliable, packet);
-      packet.clear();
+    const std::size_t before = packet.size();
+    AppendMessage(packet, t);
+    if (before > 0 && packet.size() > wire_limits::kUnreliablePayload) {
+      transport_->Send(connection_, Channel::Unreliable,
+                       std::span<const std::uint8_t>(packet.data(), before));
+      packet.erase(packet.begin(), packet.begin() + static_cast<std::ptrdiff_t>(before));
     }
-    packet.insert(packet.end(), one.begin(), one.end());
   }
   transport_->Send(connection_, Channel::Unreliable, packet);
   transformsOut_.clear();

@@ -178,6 +178,7 @@ class RoomClient final : public Component, public ViewRoom {
   std::vector<Ref<RealtimeView>> dirtyViews_;
   std::vector<Ref<RealtimeView>> adoptLater_;
   std::vector<std::uint8_t> reliableOut_;
+  std::vector<std::uint8_t> unreliableOut_;  // kept between sends for its capacity
   std::vector<TransformUpdate> transformsOut_;
   std::vector<std::uint8_t> deltaBytes_;
 };

@@ -88,10 +88,15 @@ std::vector<NetworkSimulator::Datagram> NetworkSimulator::TakeDue(Endpoint from,
   auto it = paths_.find({from, to});
   if (it == paths_.end()) return due;
   std::vector<Datagram>& flying = it->second.inFlight;
-  auto split = std::stable_partition(flying.begin(), flying.end(),
-                                     [now](const Datagram& d) { return d.due > now; });
-  due.assign(std::make_move_iterator(split), std::make_move_iterator(flying.end()));
-  flying.erase(split, flying.end());
+  auto waiting = [now](const Datagram& d) { return d.due > now; };
+  if (std::none_of(flying.begin(), flying.end(), waiting)) {
+    // Everything has arrived, as always without latency: no partition, no buffer for it.
+    due.swap(flying);
+  } else {
+    auto split = std::stable_partition(flying.begin(), flying.end(), waiting);
+    due.assign(std::make_move_iterator(split), std::make_move_iterator(flying.end()));
+    flying.erase(split, flying.end());
+  }
   std::sort(due.begin(), due.end(), [](const Datagram& a, const Datagram& b) {
     return a.due != b.due ? a.due < b.due : a.seq < b.seq;
   });
