@@ -217,10 +217,12 @@ MatchSummary RunMatch(const MatchRunOptions& o) {
   // One frame of the whole world: the server's step, then every player's frame.
   auto step = [&](bool drive) {
     now += kFrame;
-    if (server) {
+    if (server && o.timeServer) {
       const double cpu = ThreadCpuSeconds();
       server->Step(now);
       summary.serverCpuSeconds += ThreadCpuSeconds() - cpu;
+    } else if (server) {
+      server->Step(now);
     }
     for (Seat& s : seats) {
       if (drive && !finished[static_cast<std::size_t>(s.room - 1)] && InMatchScene(*s.engine)) {
