@@ -91,7 +91,8 @@ void LoopbackTransport::StepLink(ConnectionId id, double now) {
   auto it = state_->links.find(id);
   if (it == state_->links.end()) return;
   Link& link = it->second;
-  for (NetworkSimulator::Datagram& d : state_->network.TakeDue(Peer(link), Self(link), now)) {
+  state_->network.TakeDue(Peer(link), Self(link), now, arrivals_);
+  for (NetworkSimulator::Datagram& d : arrivals_) {
     TransportEvent e;
     e.connection = id;
     switch (static_cast<PacketKind>(d.tag)) {
