@@ -67,9 +67,10 @@ void LoopbackTransport::Step(double now) {
   if (role_ == Role::Client) {
     StepLink(clientLink_, now);
   } else {
-    std::vector<ConnectionId> ids;
-    for (auto& [id, link] : state_->links) ids.push_back(id);
-    for (ConnectionId id : ids) StepLink(id, now);
+    // Stepping a link may end it, so the ids are gathered first.
+    stepIds_.clear();
+    for (auto& [id, link] : state_->links) stepIds_.push_back(id);
+    for (ConnectionId id : stepIds_) StepLink(id, now);
   }
   Flush();
 }

@@ -61,6 +61,7 @@ class LoopbackTransport final : public Transport {
   std::deque<TransportEvent> events_;
   // The last step's datagrams for a link; their buffers go back to the network on the next.
   std::vector<NetworkSimulator::Datagram> arrivals_;
+  std::vector<ConnectionId> stepIds_;  // the server's links, gathered for one step
   std::map<ConnectionId, Connection> connections_;
   FrameBatch batch_;
 };
