@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "engine/Component.h"
 #include "engine/Math.h"
@@ -70,6 +71,22 @@ class Collider : public Component {
   int childIndex_ = -1;
   Vector3 lastPosition_;  // pose last given to Bullet: own object world pose, or body-local pose
   Quaternion lastRotation_;
+  // The transform versions from this object up (at most kPoseDepth of them) and the centre when
+  // lastPosition_ was last worked out for an own Bullet object; depth 0 until then.
+  static constexpr int kPoseDepth = 4;
+  std::uint64_t poseVersions_[kPoseDepth] = {};
+  int poseDepth_ = 0;
+  Vector3 poseCenter_;
+
+  // Where on a receiving object (this one, then the body's) the components that may take a
+  // trigger or collision hook sit, so a step's callbacks pass over the rest.
+  struct Listeners {
+    const GameObject* object = nullptr;
+    std::size_t count = 0;                    // how many components the object had when listed
+    Ref<Component> last;                      // and the last of them
+    std::vector<std::uint32_t> positions[3];  // by PhysicsWorld::Hook
+  };
+  Listeners listeners_[2];
 };
 
 }  // namespace arena

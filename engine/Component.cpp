@@ -27,6 +27,18 @@ void Component::OnFrame() {
   if (owner_ != nullptr) owner_->engine().hooksDirty_ = true;
 }
 
+void Component::OnTriggerEnter(Collider& /*other*/) {
+  noTriggerEnterHook_ = true;
+}
+
+void Component::OnTriggerStay(Collider& /*other*/) {
+  noTriggerStayHook_ = true;
+}
+
+void Component::OnCollisionStay(const Collision& /*collision*/) {
+  noCollisionStayHook_ = true;
+}
+
 void Component::SetEnabled(bool enabled) {
   if (enabled_ == enabled) return;
   enabled_ = enabled;

@@ -74,15 +74,18 @@ class Component : public Object {
   // A component that does not override these is left out of the engine's per-step lists.
   virtual void OnPhysicsStep();
   virtual void OnFrame();
-  virtual void OnTriggerEnter(Collider& /*other*/) {}
-  virtual void OnTriggerStay(Collider& /*other*/) {}
-  virtual void OnCollisionStay(const Collision& /*collision*/) {}
+  // Likewise, a component that does not override these is skipped by the physics world's
+  // callbacks. An override never calls the base.
+  virtual void OnTriggerEnter(Collider& other);
+  virtual void OnTriggerStay(Collider& other);
+  virtual void OnCollisionStay(const Collision& collision);
   virtual void OnDisable() {}
   virtual void OnDestroy() {}
 
  private:
   friend class Engine;
   friend class GameObject;
+  friend class PhysicsWorld;
 
   void ScheduleCall(MethodKey key, std::function<void()> call, float seconds);
   void CancelCalls(MethodKey key);
@@ -96,6 +99,9 @@ class Component : public Object {
   bool awaitingBuild_ = false;  // added inside a builder; created when the builder returns
   bool noPhysicsHook_ = false;  // the base OnPhysicsStep ran: the class has none of its own
   bool noFrameHook_ = false;    // likewise for OnFrame
+  bool noTriggerEnterHook_ = false;
+  bool noTriggerStayHook_ = false;
+  bool noCollisionStayHook_ = false;
   std::size_t registryIndex_ = 0;
 };
 

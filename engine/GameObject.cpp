@@ -21,6 +21,7 @@ Vector3 Transform::position() const {
 void Transform::SetPosition(const Vector3& world) {
   const Transform* p = parent();
   localPosition_ = p == nullptr ? world : p->InverseTransformPoint(world);
+  ++version_;
 }
 
 Quaternion Transform::rotation() const {
@@ -33,6 +34,7 @@ void Transform::SetRotation(const Quaternion& world) {
   const Transform* p = parent();
   localRotation_ =
       p == nullptr ? world.Normalized() : (p->rotation().Inverse() * world).Normalized();
+  ++version_;
 }
 
 Vector3 Transform::TransformPoint(const Vector3& local) const {
@@ -143,6 +145,7 @@ void GameObject::SetParent(GameObject* parent, bool keepWorldPose) {
   to.push_back(std::move(self));
   parent_ = parent;
   ++engine_.hierarchyStamp_;
+  ++transform_.version_;
 
   if (keepWorldPose) {
     transform_.SetPosition(pos);

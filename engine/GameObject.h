@@ -2,6 +2,7 @@
 // Game objects: name, tag, active state, hierarchy, transform and components.
 // A scene owns its root objects; an object owns its components and children.
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <typeinfo>
@@ -25,11 +26,20 @@ class Transform {
   Transform* parent() const;
 
   const Vector3& localPosition() const { return localPosition_; }
-  void SetLocalPosition(const Vector3& p) { localPosition_ = p; }
+  void SetLocalPosition(const Vector3& p) {
+    localPosition_ = p;
+    ++version_;
+  }
   const Quaternion& localRotation() const { return localRotation_; }
-  void SetLocalRotation(const Quaternion& q) { localRotation_ = q.Normalized(); }
+  void SetLocalRotation(const Quaternion& q) {
+    localRotation_ = q.Normalized();
+    ++version_;
+  }
   const Vector3& localScale() const { return localScale_; }
-  void SetLocalScale(const Vector3& s) { localScale_ = s; }
+  void SetLocalScale(const Vector3& s) {
+    localScale_ = s;
+    ++version_;
+  }
   Vector3 localEulerAngles() const { return localRotation_.EulerAngles(); }
   void SetLocalEulerAngles(const Vector3& e) { SetLocalRotation(Quaternion::Euler(e)); }
 
@@ -58,8 +68,15 @@ class Transform {
   }
   void LookAt(const Vector3& worldTarget, const Vector3& up = Vector3::Up());
 
+  // Counts the changes of this transform's own position, rotation, scale and parent: a world
+  // pose worked out from the transforms up the chain still holds while all their counts do.
+  std::uint64_t version() const { return version_; }
+
  private:
+  friend class GameObject;
+
   GameObject& owner_;
+  std::uint64_t version_ = 0;
   Vector3 localPosition_;
   Quaternion localRotation_;
   Vector3 localScale_ = Vector3::One();

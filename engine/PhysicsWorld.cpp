@@ -53,6 +53,17 @@ Vector3 WorldScale(const GameObject& object) {
   return s;
 }
 
+// Whether nothing that places the collider in the world has changed since RecordPose: its centre
+// and every transform from its object up.
+bool PoseHeld(const Collider& c, const Vector3& center, const std::uint64_t* versions, int depth) {
+  if (depth == 0 || !(center == c.center)) return false;
+  int i = 0;
+  for (const GameObject* o = &c.gameObject(); o != nullptr; o = o->parent(), ++i) {
+    if (i == depth || o->transform().version() != versions[i]) return false;
+  }
+  return i == depth;
+}
+
 bool IsWithin(const GameObject& object, const GameObject& root) {
   for (const GameObject* o = &object; o != nullptr; o = o->parent()) {
     if (o == &root) return true;
@@ -87,16 +98,19 @@ Pose LocalPose(const Collider& c, const Vector3& bodyPos, const Quaternion& toLo
           (toLocal * c.transform().rotation()).Normalized()};
 }
 
-// Signed distance from `c` to a box of half extents `h` centred on the origin, with the nearest
-// box point and the outward normal there.
-btScalar BoxDistance(const btVector3& c, const btVector3& h, btVector3& onBox, btVector3& normal) {
+// Signed distance from `c` to a box of half extents `h` centred on the origin and, when asked
+// for, the nearest box point and the outward normal there.
+template <bool kNearest>
+btScalar BoxDistance(const btVector3& c, const btVector3& h, btVector3* onBox, btVector3* normal) {
   btVector3 q(btClamped(c.x(), -h.x(), h.x()), btClamped(c.y(), -h.y(), h.y()),
               btClamped(c.z(), -h.z(), h.z()));
   btVector3 d = c - q;
   btScalar len = d.length();
   if (len > SIMD_EPSILON) {
-    onBox = q;
-    normal = d / len;
+    if constexpr (kNearest) {
+      *onBox = q;
+      *normal = d / len;
+    }
     return len;
   }
   // Inside: leave through the nearest face.
@@ -109,10 +123,12 @@ btScalar BoxDistance(const btVector3& c, const btVector3& h, btVector3& onBox, b
       axis = i;
     }
   }
-  normal.setZero();
-  normal[axis] = c[axis] >= 0 ? 1 : -1;
-  onBox = c;
-  onBox[axis] = normal[axis] * h[axis];
+  if constexpr (kNearest) {
+    normal->setZero();
+    (*normal)[axis] = c[axis] >= 0 ? 1 : -1;
+    *onBox = c;
+    (*onBox)[axis] = (*normal)[axis] * h[axis];
+  }
   return -best;
 }
 
@@ -157,12 +173,11 @@ class RoundBoxAlgorithm : public btActivatingCollisionAlgorithm {
         manifold_->getContactBreakingThreshold() + out->m_closestPointDistanceThreshold;
 
     auto distanceAt = [&](btScalar t) {
-      btVector3 onBox, normal;
-      return BoxDistance(a.lerp(b, t), extents, onBox, normal);
+      return BoxDistance<false>(a.lerp(b, t), extents, nullptr, nullptr);
     };
     auto contactAt = [&](btScalar t) {
       btVector3 onBox, normal;
-      btScalar depth = BoxDistance(a.lerp(b, t), extents, onBox, normal) - radius;
+      btScalar depth = BoxDistance<true>(a.lerp(b, t), extents, &onBox, &normal) - radius;
       if (depth < reach) out->addContactPoint(boxPose.getBasis() * normal, boxPose(onBox), depth);
     };
     contactAt(0);
@@ -171,8 +186,23 @@ class RoundBoxAlgorithm : public btActivatingCollisionAlgorithm {
       return;
     }
     contactAt(1);
-    // The signed distance to a box is convex along the core: a golden-section search finds its
-    // lowest point.
+    // A resting or waiting pair asks the same again, step after step.
+    if (!(a == searchedA_ && b == searchedB_ && extents == searchedExtents_)) {
+      searchedA_ = a;
+      searchedB_ = b;
+      searchedExtents_ = extents;
+      middle_ = NearestOnCore(distanceAt);
+    }
+    if (middle_ >= 0) contactAt(middle_);
+    out->refreshContactPoints();
+  }
+
+  // Where along the core (0 to 1) the distance to the box is lowest, if that is clear of both
+  // ends; -1 otherwise. The signed distance to a box is convex along the core: a golden-section
+  // search finds its lowest point. The interval only shrinks, so once it lies within 0.01 of an
+  // end the answer is known to be "an end".
+  template <class Distance>
+  static btScalar NearestOnCore(const Distance& distanceAt) {
     constexpr btScalar kInvPhi = 0.6180339887f;
     btScalar lo = 0, hi = 1;
     btScalar x1 = hi - kInvPhi, x2 = lo + kInvPhi;
@@ -180,12 +210,14 @@ class RoundBoxAlgorithm : public btActivatingCollisionAlgorithm {
     for (int i = 0; i < 24; ++i) {
       if (f1 < f2) {
         hi = x2;
+        if (hi <= 0.01f) return -1;
         x2 = x1;
         f2 = f1;
         x1 = hi - kInvPhi * (hi - lo);
         f1 = distanceAt(x1);
       } else {
         lo = x1;
+        if (lo >= 0.99f) return -1;
         x1 = x2;
         f1 = f2;
         x2 = lo + kInvPhi * (hi - lo);
@@ -193,8 +225,7 @@ class RoundBoxAlgorithm : public btActivatingCollisionAlgorithm {
       }
     }
     btScalar t = (lo + hi) / 2;
-    if (t > 0.01f && t < 0.99f) contactAt(t);
-    out->refreshContactPoints();
+    return t > 0.01f && t < 0.99f ? t : -1;
   }
 
   btScalar calculateTimeOfImpact(btCollisionObject*, btCollisionObject*, const btDispatcherInfo&,
@@ -219,6 +250,11 @@ class RoundBoxAlgorithm : public btActivatingCollisionAlgorithm {
  private:
   bool swapped_;
   btPersistentManifold* manifold_;
+  // The last search's question, in the box's frame, and its answer.
+  btVector3 searchedA_{0, 0, 0};
+  btVector3 searchedB_{0, 0, 0};
+  btVector3 searchedExtents_{-1, -1, -1};
+  btScalar middle_ = -1;
 };
 
 }  // namespace
@@ -318,14 +354,34 @@ struct PhysicsWorld::Bullet {
   std::vector<std::unique_ptr<btCollisionShape>> retired;
 };
 
-struct PhysicsWorld::Event {
-  enum Kind { Enter, Stay, Contact };
-  Kind kind;
-  Ref<Collider> self;
-  Ref<Collider> other;
-  std::uint64_t selfId;
-  std::uint64_t otherId;
-  Collision collision;  // Contact only
+struct PhysicsWorld::Touch {
+  Collider* a;  // the smaller physics id
+  Collider* b;
+  std::size_t order;   // in Bullet's manifolds
+  ContactPoint point;  // as seen from a
+};
+
+// One touching pair of the step, over its touches [begin, end).
+struct PhysicsWorld::Pair {
+  Collider* a;
+  Collider* b;
+  std::uint64_t aId;
+  std::uint64_t bId;
+  Rigidbody* aBody;
+  Rigidbody* bBody;
+  Vector3 relativeVelocity;  // a's body minus b's; solid pairs only
+  std::size_t begin;
+  std::size_t end;
+  bool trigger;
+  bool entered;  // a trigger pair that did not overlap in the last step
+};
+
+// What one step's callbacks are built in, kept from step to step so a step allocates nothing.
+struct PhysicsWorld::Dispatch {
+  std::vector<Touch> touches;
+  std::vector<Pair> pairs;
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> overlapping;
+  Collision collision;
 };
 
 PhysicsWorld::PhysicsWorld(Engine& engine) : engine_(engine), bt_(std::make_unique<Bullet>()) {}
@@ -578,7 +634,8 @@ void PhysicsWorld::Sync() {
   }
   for (Collider* c : colliders_) {
     if (c->resolved_ && c->isTrigger == c->builtTrigger_ && c->shapeKey() == c->builtKey_ &&
-        WorldScale(c->gameObject()) == c->builtScale_) {
+        (PoseHeld(*c, c->poseCenter_, c->poseVersions_, c->poseDepth_) ||
+         WorldScale(c->gameObject()) == c->builtScale_)) {
       continue;
     }
     Resolve(*c);
@@ -627,12 +684,25 @@ void PhysicsWorld::SyncBody(Rigidbody& b) {
 
 void PhysicsWorld::SyncCollider(Collider& c) {
   if (c.object_ == nullptr) return;
+  // Most colliders of a scene never move: their pose is the one worked out last time.
+  if (PoseHeld(c, c.poseCenter_, c.poseVersions_, c.poseDepth_)) return;
   Vector3 p = c.transform().TransformPoint(c.center);
   Quaternion q = c.transform().rotation();
+  RecordPose(c);
   if (p == c.lastPosition_ && q == c.lastRotation_) return;
   c.object_->setWorldTransform(ToBt(p, q));
   c.lastPosition_ = p;
   c.lastRotation_ = q;
+}
+
+void PhysicsWorld::RecordPose(Collider& c) {
+  int i = 0;
+  const GameObject* o = &c.gameObject();
+  for (; o != nullptr && i < Collider::kPoseDepth; o = o->parent(), ++i) {
+    c.poseVersions_[i] = o->transform().version();
+  }
+  c.poseDepth_ = o == nullptr ? i : 0;  // a deeper chain is worked out every step
+  c.poseCenter_ = c.center;
 }
 
 void PhysicsWorld::WriteBack() {
@@ -667,15 +737,17 @@ void PhysicsWorld::Step(float dt) {
 }
 
 void PhysicsWorld::CollectAndDispatch() {
-  struct Touch {
-    Collider* a;  // the smaller physics id
-    Collider* b;
-    ContactPoint point;  // as seen from a
-  };
-  std::vector<Touch> touches;
-  btCollisionDispatcher& d = bt_->dispatcher;
-  for (int i = 0, n = d.getNumManifolds(); i < n; ++i) {
-    const btPersistentManifold* m = d.getManifoldByIndexInternal(i);
+  // The buffers of the last step; a step run from inside a hook makes its own.
+  std::unique_ptr<Dispatch> owned = std::move(spare_);
+  if (owned == nullptr) owned = std::make_unique<Dispatch>();
+  Dispatch& d = *owned;
+  d.touches.clear();
+  d.pairs.clear();
+  d.overlapping.clear();
+
+  btCollisionDispatcher& bd = bt_->dispatcher;
+  for (int i = 0, n = bd.getNumManifolds(); i < n; ++i) {
+    const btPersistentManifold* m = bd.getManifoldByIndexInternal(i);
     for (int j = 0, np = m->getNumContacts(); j < np; ++j) {
       const btManifoldPoint& pt = m->getContactPoint(j);
       Collider* a = Bullet::ColliderOf(*m->getBody0(), pt.m_index0);
@@ -691,79 +763,137 @@ void PhysicsWorld::CollectAndDispatch() {
         std::swap(a, b);
         cp.normal = -cp.normal;
       }
-      touches.push_back({a, b, cp});
+      d.touches.push_back({a, b, d.touches.size(), cp});
     }
   }
-  // Sorted by pair, so the hooks run in the same order on every run.
-  std::stable_sort(touches.begin(), touches.end(), [](const Touch& x, const Touch& y) {
+  // Sorted by pair, in manifold order within a pair, so the hooks run in the same order on every
+  // run.
+  std::sort(d.touches.begin(), d.touches.end(), [](const Touch& x, const Touch& y) {
     if (x.a->physicsId_ != y.a->physicsId_) return x.a->physicsId_ < y.a->physicsId_;
-    return x.b->physicsId_ < y.b->physicsId_;
+    if (x.b->physicsId_ != y.b->physicsId_) return x.b->physicsId_ < y.b->physicsId_;
+    return x.order < y.order;
   });
 
   auto velocityOf = [](const Collider& c) {
     const Rigidbody* rb = c.body_;
     return rb != nullptr && rb->built_ ? FromBt(rb->body_->getLinearVelocity()) : Vector3::Zero();
   };
-  std::vector<std::pair<std::uint64_t, std::uint64_t>> overlapping;
-  std::vector<Event> enters, stays, contacts;
-  for (std::size_t i = 0; i < touches.size();) {
+  for (std::size_t i = 0; i < d.touches.size();) {
     std::size_t end = i;
-    while (end < touches.size() && touches[end].a == touches[i].a &&
-           touches[end].b == touches[i].b) {
+    while (end < d.touches.size() && d.touches[end].a == d.touches[i].a &&
+           d.touches[end].b == d.touches[i].b) {
       ++end;
     }
-    Collider& a = *touches[i].a;
-    Collider& b = *touches[i].b;
+    Collider& a = *d.touches[i].a;
+    Collider& b = *d.touches[i].b;
+    // What the hooks are told is what held at the end of the simulation, before any hook ran.
+    Pair pair{&a, &b, a.physicsId_, b.physicsId_, a.body_, b.body_, {}, i, end, false, false};
     if (a.builtTrigger_ || b.builtTrigger_) {
       std::pair key{a.physicsId_, b.physicsId_};
-      overlapping.push_back(key);
-      if (!std::binary_search(triggerPairs_.begin(), triggerPairs_.end(), key)) {
-        enters.push_back({Event::Enter, a, b, a.physicsId_, b.physicsId_, {}});
-        enters.push_back({Event::Enter, b, a, b.physicsId_, a.physicsId_, {}});
-      }
-      stays.push_back({Event::Stay, a, b, a.physicsId_, b.physicsId_, {}});
-      stays.push_back({Event::Stay, b, a, b.physicsId_, a.physicsId_, {}});
+      d.overlapping.push_back(key);
+      pair.trigger = true;
+      pair.entered = !std::binary_search(triggerPairs_.begin(), triggerPairs_.end(), key);
     } else {
-      Collision toA{&a, &b, &b.gameObject(), b.body_, {}, velocityOf(a) - velocityOf(b)};
-      Collision toB{&b, &a, &a.gameObject(), a.body_, {}, -toA.relativeVelocity};
-      for (std::size_t k = i; k < end; ++k) {
-        ContactPoint p = touches[k].point;
-        toA.contacts.push_back(p);
-        p.normal = -p.normal;
-        toB.contacts.push_back(p);
-      }
-      contacts.push_back({Event::Contact, a, b, a.physicsId_, b.physicsId_, std::move(toA)});
-      contacts.push_back({Event::Contact, b, a, b.physicsId_, a.physicsId_, std::move(toB)});
+      pair.relativeVelocity = velocityOf(a) - velocityOf(b);
     }
+    d.pairs.push_back(pair);
     i = end;
   }
-  triggerPairs_ = std::move(overlapping);
+  triggerPairs_.swap(d.overlapping);
 
-  for (const Event& e : enters) Deliver(e);
-  for (const Event& e : stays) Deliver(e);
-  for (const Event& e : contacts) Deliver(e);
+  for (const Pair& p : d.pairs) {
+    if (!p.entered) continue;
+    Deliver(Hook::TriggerEnter, *p.a, p.aId, *p.b, p.bId, nullptr);
+    Deliver(Hook::TriggerEnter, *p.b, p.bId, *p.a, p.aId, nullptr);
+  }
+  for (const Pair& p : d.pairs) {
+    if (!p.trigger) continue;
+    Deliver(Hook::TriggerStay, *p.a, p.aId, *p.b, p.bId, nullptr);
+    Deliver(Hook::TriggerStay, *p.b, p.bId, *p.a, p.aId, nullptr);
+  }
+  for (const Pair& p : d.pairs) {
+    if (p.trigger) continue;
+    for (int side = 0; side < 2; ++side) {
+      Collider& self = side == 0 ? *p.a : *p.b;
+      Collider& other = side == 0 ? *p.b : *p.a;
+      Collision& c = d.collision;
+      c.thisCollider = &self;
+      c.collider = &other;
+      c.gameObject = &other.gameObject();
+      c.rigidbody = side == 0 ? p.bBody : p.aBody;
+      c.relativeVelocity = side == 0 ? p.relativeVelocity : -p.relativeVelocity;
+      c.contacts.clear();
+      for (std::size_t k = p.begin; k < p.end; ++k) {
+        ContactPoint cp = d.touches[k].point;
+        if (side == 1) cp.normal = -cp.normal;
+        c.contacts.push_back(cp);
+      }
+      Deliver(Hook::CollisionStay, self, side == 0 ? p.aId : p.bId, other,
+              side == 0 ? p.bId : p.aId, &c);
+    }
+  }
+  spare_ = std::move(owned);
 }
 
 // Hooks may destroy objects, disable colliders or add components: every call checks again that
-// both colliders still take part and that the receiver is live.
-void PhysicsWorld::Deliver(const Event& e) {
-  auto takesPart = [this](const Ref<Collider>& ref, std::uint64_t id) {
-    const Collider* c = ref.get();
-    return c != nullptr && c->world_ == this && c->physicsId_ == id;
+// both colliders still take part and that the receiver is live. Components are freed only at the
+// end of the frame, so plain pointers taken inside a step stay valid for it.
+void PhysicsWorld::Deliver(Hook hook, Collider& self, std::uint64_t selfId, Collider& other,
+                           std::uint64_t otherId, const Collision* collision) {
+  auto takesPart = [this](const Collider& c, std::uint64_t id) {
+    return c.world_ == this && c.physicsId_ == id;
   };
-  if (!takesPart(e.self, e.selfId) || !takesPart(e.other, e.otherId)) return;
-  GameObject* receivers[2] = {&e.self->gameObject(), nullptr};
-  if (Rigidbody* rb = e.self->body_; rb != nullptr && &rb->gameObject() != receivers[0]) {
+  if (!takesPart(self, selfId) || !takesPart(other, otherId)) return;
+  GameObject* receivers[2] = {&self.gameObject(), nullptr};
+  if (Rigidbody* rb = self.body_; rb != nullptr && &rb->gameObject() != receivers[0]) {
     receivers[1] = &rb->gameObject();
   }
+  auto lacksHook = [](const Component& comp, Hook h) {
+    switch (h) {
+      case Hook::TriggerEnter:
+        return comp.noTriggerEnterHook_;
+      case Hook::TriggerStay:
+        return comp.noTriggerStayHook_;
+      case Hook::CollisionStay:
+        return comp.noCollisionStayHook_;
+    }
+    return false;
+  };
   // Hooks may add components (left out until the next event) or destroy some (skipped from then
-  // on). Components are freed only at the end of the frame, so plain pointers taken inside a step
-  // stay valid for it; the scratch list is shared by nested deliveries, hence the index range.
-  for (GameObject* receiver : receivers) {
+  // on). The scratch list is shared by nested deliveries, hence the index range.
+  for (int r = 0; r < 2; ++r) {
+    GameObject* receiver = receivers[r];
     if (receiver == nullptr) continue;
+    const auto& comps = receiver->components();
+    auto& listeners = self.listeners_[r];
+    // Components are only ever added at the end of the list, and freed ones never come back to
+    // life: the same count ending in the same live component is the same list.
+    if (listeners.object != receiver || listeners.count != comps.size() || comps.empty() ||
+        listeners.last.get() != comps.back().get()) {
+      listeners.object = receiver;
+      listeners.count = comps.size();
+      listeners.last = comps.empty() ? nullptr : comps.back().get();
+      for (auto& positions : listeners.positions) positions.clear();
+      for (std::size_t i = 0; i < comps.size(); ++i) {
+        for (Hook h : {Hook::TriggerEnter, Hook::TriggerStay, Hook::CollisionStay}) {
+          if (!lacksHook(*comps[i], h)) {
+            listeners.positions[static_cast<int>(h)].push_back(static_cast<std::uint32_t>(i));
+          }
+        }
+      }
+    }
     const std::size_t begin = deliverScratch_.size();
-    for (const auto& comp : receiver->components()) deliverScratch_.push_back(comp.get());
+    auto& positions = listeners.positions[static_cast<int>(hook)];
+    std::size_t kept = 0;
+    for (std::uint32_t at : positions) {
+      // One that ran the base hook has none of its own: it leaves the list.
+      if (lacksHook(*comps[at], hook)) continue;
+      positions[kept++] = at;
+      deliverScratch_.push_back(comps[at].get());
+    }
+    positions.resize(kept);
     const std::size_t end = deliverScratch_.size();
+    if (begin == end) continue;
     struct Trim {
       std::vector<Component*>& list;
       std::size_t size;
@@ -772,27 +902,27 @@ void PhysicsWorld::Deliver(const Event& e) {
     for (std::size_t i = begin; i < end; ++i) {
       Component* comp = deliverScratch_[i];
       if (!comp->isActiveAndEnabled() || PendingDestroy(comp->gameObject())) continue;
-      if (!takesPart(e.self, e.selfId) || !takesPart(e.other, e.otherId)) return;
+      if (!takesPart(self, selfId) || !takesPart(other, otherId)) return;
       // Like every hook, a throwing one is logged and ends only its own call.
-      const char* hook = "OnCollisionStay";
+      const char* name = "OnCollisionStay";
       try {
-        switch (e.kind) {
-          case Event::Enter:
-            hook = "OnTriggerEnter";
-            comp->OnTriggerEnter(*e.other);
+        switch (hook) {
+          case Hook::TriggerEnter:
+            name = "OnTriggerEnter";
+            comp->OnTriggerEnter(other);
             break;
-          case Event::Stay:
-            hook = "OnTriggerStay";
-            comp->OnTriggerStay(*e.other);
+          case Hook::TriggerStay:
+            name = "OnTriggerStay";
+            comp->OnTriggerStay(other);
             break;
-          case Event::Contact:
-            comp->OnCollisionStay(e.collision);
+          case Hook::CollisionStay:
+            comp->OnCollisionStay(*collision);
             break;
         }
       } catch (const std::exception& ex) {
-        engine_.log().Exception(std::string(hook) + ": " + ex.what());
+        engine_.log().Exception(std::string(name) + ": " + ex.what());
       } catch (...) {
-        engine_.log().Exception(std::string(hook) + ": unknown exception");
+        engine_.log().Exception(std::string(name) + ": unknown exception");
       }
     }
   }

@@ -18,6 +18,7 @@ namespace arena {
 class Collider;
 class Component;
 class Engine;
+struct Collision;
 class Rigidbody;
 
 struct RaycastHit {
@@ -53,7 +54,10 @@ class PhysicsWorld {
   friend class Collider;
   friend class Rigidbody;
   struct Bullet;
-  struct Event;
+  struct Touch;
+  struct Pair;
+  struct Dispatch;
+  enum class Hook { TriggerEnter, TriggerStay, CollisionStay };
 
   void Register(Collider& collider);
   void Unregister(Collider& collider);
@@ -70,9 +74,11 @@ class PhysicsWorld {
                  bool teleport);
   void SyncBody(Rigidbody& body);
   void SyncCollider(Collider& collider);
+  static void RecordPose(Collider& collider);
   void WriteBack();
   void CollectAndDispatch();
-  void Deliver(const Event& event);
+  void Deliver(Hook hook, Collider& self, std::uint64_t selfId, Collider& other,
+               std::uint64_t otherId, const Collision* collision);
   Rigidbody* FindBody(const Collider& collider) const;
   void ForgetPairs(std::uint64_t physicsId);
 
@@ -86,6 +92,7 @@ class PhysicsWorld {
   std::vector<std::pair<std::uint64_t, std::uint64_t>> triggerPairs_;
   // The receivers' components of the events being delivered, reused so a step allocates nothing.
   std::vector<Component*> deliverScratch_;
+  std::unique_ptr<Dispatch> spare_;
 };
 
 }  // namespace arena

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -354,6 +355,54 @@ TEST_F(PhysicsTest, BoxRestsOnALyingStaticCapsule) {
   ExpectNear(probe.lastCollision.contacts[0].normal, {0, 1, 0}, 1e-3f);
 }
 
+TEST_F(PhysicsTest, CapsuleTiltedOverABoxEdgeTouchesAtTheEdgeInEveryPose) {
+  // The capsule's core runs from its upper end above the box top down past the box's edge at
+  // x = 1, so the core point nearest the box lies inside the core. The capsule turns about that
+  // end, slides, and holds some poses for a few steps; each step reports the touch of its pose.
+  engine.physics().SetGravity({0, 0, 0});
+  GameObject& box = Object("Box", {0, -0.5f, 0});
+  box.AddComponent<BoxCollider>().size = {2, 1, 2};
+  GameObject& log = Object("Log", {0, 0, 0});
+  auto& capsule = log.AddComponent<CapsuleCollider>();
+  capsule.radius = 0.25f;
+  capsule.height = 4;  // a core of 3.5 m
+  auto& body = log.AddComponent<Rigidbody>();
+  auto& probe = log.AddComponent<ContactProbe>();
+  const Vector3 edge{1, 0, 0};
+  struct Pose {
+    float endX;  // the upper end of the core at (endX, 0.6, 0)
+    float tilt;  // degrees below the +x direction
+  };
+  for (Pose pose : {Pose{0, 20}, Pose{0, 20}, Pose{0, 20}, Pose{0, 25}, Pose{0, 25}, Pose{0, 30},
+                    Pose{-0.5f, 17}, Pose{-0.5f, 17}, Pose{0.5f, 40}, Pose{0, 22}, Pose{0, 28}}) {
+    SCOPED_TRACE(testing::Message() << "end x " << pose.endX << ", tilt " << pose.tilt);
+    const float phi = pose.tilt * 3.14159265f / 180;
+    const Vector3 end{pose.endX, 0.6f, 0};
+    const Vector3 along{std::cos(phi), -std::sin(phi), 0};
+    const Vector3 normal{std::sin(phi), std::cos(phi), 0};  // from the edge towards the core
+    Quaternion q = Quaternion::AngleAxis(-(90 + pose.tilt), Vector3::Forward());
+    ASSERT_LT((q * Vector3::Up() - along).Magnitude(), 1e-5f);
+    log.transform().SetPositionAndRotation(end + along * 1.75f, q);
+    body.SetVelocity(Vector3::Zero());
+    body.SetAngularVelocity(Vector3::Zero());
+    probe.collisions = 0;
+    probe.lastCollision = {};
+    Run(1);
+    ASSERT_EQ(probe.collisions, 1);
+    const float separation = Vector3::Dot(end - edge, normal) - capsule.radius;
+    ASSERT_LT(separation, 0) << "the pose must press the capsule onto the edge";
+    const Vector3 midway = edge + normal * (separation / 2);
+    bool found = false;
+    for (const ContactPoint& p : probe.lastCollision.contacts) {
+      if (std::abs(p.separation - separation) < 2e-3f && (p.point - midway).Magnitude() < 5e-3f) {
+        found = true;
+        ExpectNear(p.normal, normal, 1e-3f);
+      }
+    }
+    EXPECT_TRUE(found) << "expected separation " << separation;
+  }
+}
+
 TEST_F(PhysicsTest, CapsuleWhollyInsideALargeTriggerStaysInside) {
   BoxCollider& zone = Zone({0, 0, 0}, {500, 50, 500});
   auto& probe = zone.gameObject().AddComponent<ContactProbe>();
@@ -568,6 +617,85 @@ TEST_F(PhysicsTest, TriggerOnAChildOfABodyReportsToTheChildAndTheBodyObject) {
       << "a body's own parts never touch each other";
 }
 
+// Each hears one hook only; the engine skips the hooks a class leaves out.
+struct EnterListener : Component {
+  int heard = 0;
+  void OnTriggerEnter(Collider&) override { ++heard; }
+};
+struct StayListener : Component {
+  int heard = 0;
+  void OnTriggerStay(Collider&) override { ++heard; }
+};
+struct CollisionListener : Component {
+  int heard = 0;
+  void OnCollisionStay(const Collision&) override { ++heard; }
+};
+
+TEST_F(PhysicsTest, ListenersOfOneHookHearAsMuchAsAListenerOfAll) {
+  // A ball falls through a trigger zone onto the floor inside it, so both sides hear every kind.
+  BoxCollider& zone = Zone({0, 1, 0}, {4, 4, 4});
+  Floor();
+  Rigidbody& ball = Ball({0, 2.5f, 0});
+  GameObject& z = zone.gameObject();
+  GameObject& b = ball.gameObject();
+  // Listeners on both sides of the all-hook probe, and a late one added after the first steps.
+  auto& zoneEnter = z.AddComponent<EnterListener>();
+  auto& zoneProbe = z.AddComponent<ContactProbe>();
+  auto& zoneStay = z.AddComponent<StayListener>();
+  auto& ballCollision = b.AddComponent<CollisionListener>();
+  auto& ballStay = b.AddComponent<StayListener>();
+  auto& ballProbe = b.AddComponent<ContactProbe>();
+  auto& ballEnter = b.AddComponent<EnterListener>();
+  Run(5);
+  auto& lateStay = b.AddComponent<StayListener>();
+  const int staysBefore = ballProbe.stays;
+  Run(60);
+
+  EXPECT_EQ(zoneProbe.enters, 1);
+  EXPECT_GT(zoneProbe.stays, 60);
+  EXPECT_GT(ballProbe.collisions, 20) << "the ball came to rest on the floor";
+  EXPECT_EQ(zoneEnter.heard, zoneProbe.enters);
+  EXPECT_EQ(zoneStay.heard, zoneProbe.stays);
+  EXPECT_EQ(ballEnter.heard, ballProbe.enters);
+  EXPECT_EQ(ballStay.heard, ballProbe.stays);
+  EXPECT_EQ(ballCollision.heard, ballProbe.collisions);
+  EXPECT_EQ(lateStay.heard, ballProbe.stays - staysBefore);
+}
+
+TEST_F(PhysicsTest, ListenerTakingThePlaceOfAnotherComponentHearsTheNextStep) {
+  // In one frame's per-frame hooks a component goes and a listener comes, so the object has as
+  // many components at the next step as it had at the last.
+  struct Inert : Component {};
+  struct Swapper : Component {
+    Component* victim = nullptr;
+    StayListener* added = nullptr;
+    void OnFrame() override {
+      if (victim == nullptr) return;
+      engine().Destroy(*victim);
+      victim = nullptr;
+      added = &gameObject().AddComponent<StayListener>();
+    }
+  };
+  engine.physics().SetGravity({0, 0, 0});
+  BoxCollider& zone = Zone({0, 0, 0}, {4, 4, 4});
+  GameObject& z = zone.gameObject();
+  auto& swapper = z.AddComponent<Swapper>();
+  Component& early = z.AddComponent<Inert>();
+  Component& late = z.AddComponent<Inert>();
+  auto& ballProbe = Ball({0, 0, 0}).gameObject().AddComponent<ContactProbe>();
+  Run(3);
+  engine.Destroy(early);  // all of the zone's components have heard a step by now
+  Run(2);
+  ASSERT_EQ(ballProbe.stays, 5);
+  swapper.victim = &late;
+  Run(1);
+  ASSERT_NE(swapper.added, nullptr);
+  EXPECT_EQ(z.components().size(), 3u) << "the zone, the swapper, the listener";
+  Run(4);
+  EXPECT_EQ(swapper.added->heard, 4);
+  EXPECT_EQ(ballProbe.stays, 10);
+}
+
 // ---------------------------------------------------------------- dispatch under change
 
 // Destroys or disables things from inside its hooks.
@@ -717,6 +845,58 @@ TEST_F(PhysicsTest, ShapeAndTriggerChangesTakeEffectAtTheNextStep) {
   probe.collisions = 0;
   Run(5);
   EXPECT_EQ(probe.collisions, 0) << "scaled down, the wall no longer reaches the ball";
+}
+
+TEST_F(PhysicsTest, StaticTriggerFollowsEveryChangeAboveIt) {
+  // A trigger zone that has stood still for a while is carried onto a resting ball by a change
+  // of its own object, of a parent or grandparent, of its parent itself, or of its centre.
+  enum Change { MoveGrandparent, MoveParent, TurnParent, ScaleParent, NewParent, Centre };
+  for (Change change : {MoveGrandparent, MoveParent, TurnParent, ScaleParent, NewParent, Centre}) {
+    SCOPED_TRACE(testing::Message() << "change " << change);
+    Engine e;
+    e.SetFixedDeltaTime(kDt);
+    e.physics().SetGravity({0, 0, 0});
+    GameObject& base = e.CreateObject("Base");
+    GameObject& stand = e.CreateObject("Stand", &base);
+    GameObject& other = e.CreateObject("Other");
+    other.transform().SetPosition({5, 0, 0});
+    GameObject& zone = e.CreateObject("Zone", &stand);
+    zone.transform().SetLocalPosition(change == TurnParent    ? Vector3{0, 0, 5}
+                                      : change == ScaleParent ? Vector3{1, 0, 0}
+                                                              : Vector3{0, 0, 0});
+    auto& box = zone.AddComponent<BoxCollider>();
+    box.isTrigger = true;
+    GameObject& ball = e.CreateObject("Ball");
+    ball.transform().SetPosition({5, 0, 0});
+    ball.AddComponent<SphereCollider>().radius = 0.3f;
+    ball.AddComponent<Rigidbody>().isKinematic = true;
+    auto& probe = ball.AddComponent<ContactProbe>();
+    for (int i = 0; i < 3; ++i) e.Frame(kDt);
+    ASSERT_EQ(probe.enters, 0);
+    switch (change) {
+      case MoveGrandparent:
+        base.transform().SetPosition({5, 0, 0});
+        break;
+      case MoveParent:
+        stand.transform().SetLocalPosition({5, 0, 0});
+        break;
+      case TurnParent:
+        stand.transform().SetLocalRotation(Quaternion::AngleAxis(90, Vector3::Up()));
+        break;
+      case ScaleParent:
+        stand.transform().SetLocalScale({5, 5, 5});
+        break;
+      case NewParent:
+        zone.SetParent(&other, false);
+        break;
+      case Centre:
+        box.center = {5, 0, 0};
+        break;
+    }
+    for (int i = 0; i < 2; ++i) e.Frame(kDt);
+    EXPECT_EQ(probe.enters, 1);
+    EXPECT_EQ(probe.stays, 2);
+  }
 }
 
 TEST_F(PhysicsTest, InactiveAndDisabledCollidersTakePartInNothing) {
