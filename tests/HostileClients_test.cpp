@@ -205,7 +205,8 @@ TEST(HostileClients, HonestPlayersStayWhileAnAttackerFloodsSpamsAndHalfOpens) {
   std::uint32_t serial = 0;
   std::uint32_t update = 0;
   const auto attackStart = Clock::now();
-  auto nextHoard = attackStart;
+  // A new client's send budget takes its first second to fill.
+  auto nextHoard = attackStart + std::chrono::seconds(1);
   while (Clock::now() - attackStart < std::chrono::seconds(3)) {
     flooder.Pump();
     if (flooder.joined) {

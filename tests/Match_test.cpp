@@ -58,8 +58,10 @@ TEST(MatchScenario, SixPlayersThroughRealServersPlayToTheEnd) {
   TempDir dir;
   ASSERT_FALSE(dir.path.empty());
   Child server, host;
+  // The players run many times faster than the wall clock, which a client's send budget counts
+  // seconds by.
   ASSERT_TRUE(server.Start({ArenaBin(), "room-server", "--port", "0", "--log-level", "error",
-                            "--app-key", "arena-match"}));
+                            "--app-key", "arena-match", "--client-bytes-per-second", "0"}));
   const std::string udp = AddressIn(server.ReadLine(), "udp:127.0.0.1:");
   ASSERT_FALSE(udp.empty()) << server.err();
   ASSERT_TRUE(host.Start({ArenaBin(), "services", "--port", "0", "--data",

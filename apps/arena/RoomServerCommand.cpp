@@ -342,8 +342,8 @@ void AddRoomServerCommand(CLI::App& app) {
       ->capture_default_str()
       ->check(Positive());
   cmd->add_option("--client-bytes-per-second", settings->clientBytesPerSecond,
-                  "Bytes a client may send a second (a second's worth at once); more drops it. 0: "
-                  "no limit")
+                  "Bytes a client may send a second (a second's worth at once, an eighth of it "
+                  "just after connecting); more drops it. 0: no limit")
       ->capture_default_str()
       ->check(NotNegative());
   cmd->add_option("--rooms-per-address", settings->roomsPerAddress,

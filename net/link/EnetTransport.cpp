@@ -234,12 +234,22 @@ std::string Seconds(double s) {
   return text;
 }
 
+// Our hosts set no bandwidth limits, so the recalculation ENet runs once a second after a
+// connect would only send every connected peer a command repeating the "unlimited" it was told
+// when it connected: a datagram to each peer in one service call, which the players' echoes in
+// that step wait behind. Forgotten after every service call, before it is due.
+void SkipBandwidthRecalculation(ENetHost* host) {
+  host->recalculateBandwidthLimits = 0;
+}
+
 // Runs ENet until nothing more waits, handing each event to `handle`, then `afterRound`.
 template <class Handle, class AfterRound>
 void ServiceAll(ENetHost* host, Handle&& handle, AfterRound&& afterRound) {
   ENetEvent event;
   for (int round = 0; round < kMaxServiceRounds; ++round) {
-    if (enet_host_service(host, &event, 0) <= 0) break;
+    const int serviced = enet_host_service(host, &event, 0);
+    SkipBandwidthRecalculation(host);
+    if (serviced <= 0) break;
     handle(event);
     while (enet_host_check_events(host, &event) > 0) handle(event);
     afterRound();

@@ -495,6 +495,25 @@ TEST_F(EnetLink, TickingClientCostsOneDatagramATickEachWay) {
   }
 }
 
+// A player's connect costs those already connected nothing: with the bandwidth limits ENet
+// would recalculate a second later, each connected peer would get a datagram of its own.
+TEST_F(EnetLink, AConnectSendsNothingToThoseAlreadyConnected) {
+  EnetServerTransport& server = Listen({.pingIntervalSeconds = 30});
+  const EnetClientOptions quiet{.timeoutSeconds = 30, .pingIntervalSeconds = 30};
+  auto pumpFor = [&](double seconds) {
+    const double until = Elapsed() + seconds;
+    PumpUntil([&] { return Elapsed() >= until; });
+  };
+  for (int i = 0; i < 4; ++i) Connect(quiet);
+  ASSERT_TRUE(ConnectAll());
+  Connect(quiet);
+  ASSERT_TRUE(ConnectAll());
+  pumpFor(0.1);  // the newcomer's own set-up
+  const std::uint64_t before = server.traffic().datagramsSent;
+  pumpFor(1.2);
+  EXPECT_EQ(server.traffic().datagramsSent - before, 0u);
+}
+
 TEST_F(EnetLink, MalformedFrameDropsOnlyItsSender) {
   Listen();
   Connect();

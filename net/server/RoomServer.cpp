@@ -58,7 +58,8 @@ void RoomServer::Step(double now) {
     switch (e.kind) {
       case TransportEvent::Kind::Connected: {
         Connection fresh{e.connection, now, nullptr, kNoClient, e.address, 0, now};
-        fresh.allowance = static_cast<double>(options_.clientBytesPerSecond);
+        fresh.allowance =
+            static_cast<double>(options_.clientBytesPerSecond) * options_.clientStartSeconds;
         auto it = Place(e.connection);
         if (it != connections_.end() && it->id == e.connection) {
           *it = fresh;

@@ -47,10 +47,13 @@ struct RoomServerOptions {
   // What one room may hold.
   RoomLimits limits;
   // Bytes a client may send a second, a second's worth at once at most; one sending more is
-  // dropped, so those it would flood keep up. What it may send in a burst is relayed to each
-  // member within about one acknowledgement window, so the members' echoes hardly wait. A
-  // player's ticks take a few KB a second. 0: no limit.
+  // dropped, so those it would flood keep up. A player's ticks take a few KB a second. 0: no
+  // limit.
   std::size_t clientBytesPerSecond = 64 << 10;
+  // A new client starts with this share of a second's worth, its allowance growing at the
+  // budget's rate: every byte of a burst lies ahead of the echoes of the members it reaches, so
+  // a flood that starts as it joins is dropped before much of it is relayed.
+  double clientStartSeconds = 0.125;
   // Rooms that connections from one address may have opened and still open; a Hello that would
   // open one more is refused. 0: no limit.
   std::size_t roomsPerAddress = 0;

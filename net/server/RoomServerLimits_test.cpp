@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -277,6 +278,42 @@ TEST_F(RoomLimitsTest, AFlooderIsDroppedNotTheMembersItFloods) {
   }
   EXPECT_LE(flooded, 2 * 20000u);
   EXPECT_EQ(other.All<RemoteDeltas>().size() - flooded / chunk.size(), 300u);
+}
+
+// A new client's send budget starts at a small share and fills to a second's worth, so a burst
+// right after joining is dropped while the same burst from a client of a second ago is taken.
+TEST_F(RoomLimitsTest, ANewClientsBudgetStartsSmallAndFillsInASecond) {
+  RoomServerOptions options;
+  options.clientBytesPerSecond = 20000;
+  options.clientStartSeconds = 0.125;
+  Start(options);
+  struct Case {
+    int stepsFirst;  // of 10 ms each, after joining
+    std::size_t bytes;
+    bool dropped;
+  };
+  const Case cases[] = {
+      {0, 2000, false},  // within a new client's 2500 bytes
+      {0, 5000, true},   // a second's worth is not there yet
+      {100, 19000, false},
+      {100, 21000, true},  // never more than a second's worth at once
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const Case& k = cases[i];
+    SCOPED_TRACE(::testing::Message() << k.bytes << " bytes after " << k.stepsFirst << " steps");
+    RawClient& watcher = Join("budget" + std::to_string(i));
+    RawClient& c = Join("budget" + std::to_string(i));
+    for (int s = 0; s < k.stepsFirst; ++s) Step();
+    c.Send(ModelDeltas{1, {{GivenSceneObjectId(1), 0, Text(1, k.bytes)}}});
+    for (int s = 0; s < 5; ++s) Step();
+    EXPECT_EQ(c.closed, k.dropped);
+    EXPECT_FALSE(watcher.closed);
+    EXPECT_EQ(DeltasIn(watcher.All<RemoteDeltas>()), k.dropped ? 0u : 1u);
+    if (k.dropped) {
+      ASSERT_FALSE(c.All<Error>().empty());
+      EXPECT_EQ(c.All<Error>().back().code, ErrorCode::OverLimit);
+    }
+  }
 }
 
 // Rooms count against the address whose connection opened them, while they are open; an idle
