@@ -20,6 +20,7 @@ void BM_FullMatchOfSixAutopilots(benchmark::State& state) {
   o.heroes = LoadMatchHeroTable(MatchHeroTablePath(), kHeroCount);
   o.services = local.Settings(std::string(64, 'b'));
   o.playToTimeOut = true;
+  o.timeServer = false;
   double game = 0, wall = 0, frames = 0, steps = 0;
   std::uint64_t seed = 1;
   for (auto _ : state) {

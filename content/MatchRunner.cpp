@@ -19,6 +19,7 @@
 #include "engine/Web.h"
 #include "match/Autopilot.h"
 #include "match/GameManager.h"
+#include "match/HeldByName.h"
 #include "match/MatchClock.h"
 #include "match/ObjectiveProgress.h"
 #include "match/PlayerCount.h"
@@ -50,6 +51,9 @@ struct Seat {
   std::unique_ptr<Engine> engine;
   std::unique_ptr<Autopilot> pilot;
   Ref<PhysicsStepCounter> counter;
+  // The clock and the lobby the loop looks at, held between its looks.
+  Ref<MatchClock> clock;
+  Ref<PlayerCount> lobby;
 };
 
 double ThreadCpuSeconds() {
@@ -61,11 +65,6 @@ double ThreadCpuSeconds() {
 MatchClock* ClockOf(Engine& e) {
   GameObject* o = e.Find("MatchClock");
   return o == nullptr ? nullptr : o->GetComponent<MatchClock>();
-}
-
-PlayerCount* LobbyOf(Engine& e) {
-  GameObject* o = e.Find("PlayerCount");
-  return o == nullptr ? nullptr : o->GetComponent<PlayerCount>();
 }
 
 std::string ResultOf(Engine& e) {
@@ -218,10 +217,12 @@ MatchSummary RunMatch(const MatchRunOptions& o) {
   // One frame of the whole world: the server's step, then every player's frame.
   auto step = [&](bool drive) {
     now += kFrame;
-    if (server) {
+    if (server && o.timeServer) {
       const double cpu = ThreadCpuSeconds();
       server->Step(now);
       summary.serverCpuSeconds += ThreadCpuSeconds() - cpu;
+    } else if (server) {
+      server->Step(now);
     }
     for (Seat& s : seats) {
       if (drive && !finished[static_cast<std::size_t>(s.room - 1)] && InMatchScene(*s.engine)) {
@@ -245,12 +246,13 @@ MatchSummary RunMatch(const MatchRunOptions& o) {
         if (s.room != r) continue;
         Engine& e = *s.engine;
         if (first == nullptr && InMatchScene(e)) first = &s;
-        PlayerCount* lobby = LobbyOf(e);
+        PlayerCount* lobby = FindHeld(e, s.lobby, "PlayerCount");
         anyMarked = anyMarked || (lobby != nullptr && lobby->roomMarkedRunning);
         if (!InMatchScene(e)) continue;
-        MatchClock* clock = ClockOf(e);
-        const std::string result = ResultOf(e);
-        const bool won = result == "VICTORY" || result == "DEFEAT";
+        MatchClock* clock = FindHeld(e, s.clock, "MatchClock");
+        const std::string* result =
+            clock != nullptr && clock->resultText ? &clock->resultText->text : nullptr;
+        const bool won = result != nullptr && (*result == "VICTORY" || *result == "DEFEAT");
         const bool over = clock != nullptr && (!clock->running || (won && !o.playToTimeOut));
         if (!over) roomDone = false;
       }
@@ -260,7 +262,7 @@ MatchSummary RunMatch(const MatchRunOptions& o) {
         summary.rooms[ri].boardDuring = RoomBoardState(o.services, r);
       }
       if (first != nullptr && o.progress) {
-        MatchClock* clock = ClockOf(*first->engine);
+        MatchClock* clock = FindHeld(*first->engine, first->clock, "MatchClock");
         if (clock != nullptr && nextProgress[ri] < 0) nextProgress[ri] = now + 10;
         if (clock != nullptr && now >= nextProgress[ri]) {
           nextProgress[ri] += 10;

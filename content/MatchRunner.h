@@ -35,6 +35,9 @@ struct MatchRunOptions {
   int lobbyCountdown = 45;
   // Frames a second of game time each player's engine runs (physics steps stay at 60 a second).
   int frameRate = 60;
+  // Times the in-process room server's steps for serverCpuSeconds (two clock reads a step, each
+  // a system call on some machines); the benchmark, which does not report it, turns it off.
+  bool timeServer = true;
   // A line every 10 s of game time once a match runs; null prints nothing.
   std::function<void(const std::string&)> progress;
 };

@@ -16,25 +16,30 @@ constexpr int kMaxCyclesPerFrame = 8;
 Animator::~Animator() = default;
 
 void Animator::Play(const std::string& state) {
-  if (history_.size() < kHistoryLength) {
-    history_.push_back(state);
+  if (!history_.empty() && history_.back().state == state) {
+    ++history_.back().plays;
   } else {
-    history_[historyNext_] = state;
-    historyNext_ = (historyNext_ + 1) % kHistoryLength;
+    history_.push_back({state, 1});
+    lastCount_ = &counts_.try_emplace(state, 0).first->second;
+    settled_ = false;
   }
-  if (lastCount_ == counts_.end() || lastCount_->first != state) {
-    lastCount_ = counts_.try_emplace(state, 0).first;
+  ++*lastCount_;
+  if (historySize_ < kHistoryLength) {
+    ++historySize_;
+  } else if (--history_.front().plays == 0) {
+    history_.pop_front();
   }
-  ++lastCount_->second;
-  if (hasStarted_ && state == currentState_) return;
+  if (settled_) return;
+  if (hasStarted_ && state == currentState_) {
+    settled_ = true;
+    return;
+  }
   Start(state);
 }
 
 std::deque<std::string> Animator::playedStates() const {
-  std::deque<std::string> out(history_.begin() + static_cast<std::ptrdiff_t>(historyNext_),
-                              history_.end());
-  out.insert(out.end(), history_.begin(),
-             history_.begin() + static_cast<std::ptrdiff_t>(historyNext_));
+  std::deque<std::string> out;
+  for (const Run& run : history_) out.insert(out.end(), run.plays, run.state);
   return out;
 }
 
@@ -45,42 +50,42 @@ void Animator::PlayFromStart(const std::string& state) {
 
 void Animator::Start(const std::string& state) {
   currentState_ = state;
-  currentClip_ = FindClip(state);
+  auto it = clips_.find(state);
+  currentClip_ = it == clips_.end() ? nullptr : &it->second.clip;
+  order_ = it == clips_.end() ? nullptr : &it->second.order;
   ++starts_;
   hasStarted_ = true;
   stateTime_ = 0;
   startedFrame_ = engine().frameCount();
-  BuildOrder();
-  if (isActiveAndEnabled()) FireUntil(0);
-}
-
-void Animator::BuildOrder() {
-  order_.clear();
   nextEvent_ = 0;
-  const AnimationClip* clip = currentClip_;
-  if (clip == nullptr) return;
-  order_.resize(clip->events.size());
-  std::iota(order_.begin(), order_.end(), std::size_t{0});
-  std::stable_sort(order_.begin(), order_.end(), [clip](std::size_t a, std::size_t b) {
-    return clip->events[a].time < clip->events[b].time;
-  });
+  if (isActiveAndEnabled()) FireUntil(0);
+  // An event at 0 may have played another state, which is then both current and newest.
+  settled_ = !history_.empty() && currentState_ == history_.back().state;
 }
 
 void Animator::SetClip(const std::string& state, AnimationClip clip) {
-  clips_[state] = std::move(clip);
+  Clip& entry = clips_[state];
+  entry.clip = std::move(clip);
+  // Events by time, ties in list order: sorted once here rather than on every start.
+  const std::vector<AnimationEvent>& events = entry.clip.events;
+  entry.order.resize(events.size());
+  std::iota(entry.order.begin(), entry.order.end(), std::size_t{0});
+  std::stable_sort(entry.order.begin(), entry.order.end(), [&events](std::size_t a, std::size_t b) {
+    return events[a].time < events[b].time;
+  });
   if (!hasStarted_ || state != currentState_) return;
-  currentClip_ = FindClip(state);
+  currentClip_ = &entry.clip;
+  order_ = &entry.order;
   // The state goes on under its new clip; events it has passed count as fired.
-  BuildOrder();
-  const AnimationClip& now = clips_[state];
-  while (nextEvent_ < order_.size() && now.events[order_[nextEvent_]].time <= stateTime_) {
+  nextEvent_ = 0;
+  while (nextEvent_ < entry.order.size() && events[entry.order[nextEvent_]].time <= stateTime_) {
     ++nextEvent_;
   }
 }
 
 const AnimationClip* Animator::FindClip(const std::string& state) const {
   auto it = clips_.find(state);
-  return it == clips_.end() ? nullptr : &it->second;
+  return it == clips_.end() ? nullptr : &it->second.clip;
 }
 
 bool Animator::stateEnded() const {
@@ -121,10 +126,10 @@ void Animator::OnFrame() {
 void Animator::FireUntil(float time) {
   // Events may play another state on this animator; stop once the state changed under us.
   const std::uint64_t start = starts_;
-  while (nextEvent_ < order_.size() && start == starts_) {
+  while (order_ != nullptr && nextEvent_ < order_->size() && start == starts_) {
     const AnimationClip* clip = currentClip_;
     if (clip == nullptr) return;
-    const AnimationEvent& event = clip->events[order_[nextEvent_]];
+    const AnimationEvent& event = clip->events[(*order_)[nextEvent_]];
     if (event.time > time) return;
     ++nextEvent_;
     Fire(event);

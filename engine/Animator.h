@@ -83,7 +83,6 @@ class Animator : public Component {
 
  private:
   void Start(const std::string& state);
-  void BuildOrder();
   // Fires the current clip's events up to `time` seconds into the state.
   void FireUntil(float time);
   void Fire(const AnimationEvent& event);
@@ -92,15 +91,25 @@ class Animator : public Component {
   // The current state's clip, or null; clips live in map nodes, which stay put.
   const AnimationClip* currentClip_ = nullptr;
   std::uint64_t starts_ = 0;  // counts Start calls, so a firing loop sees a state change
-  // A ring of the last kHistoryLength plays; historyNext_ is where the next one goes once full.
-  // Avatars play every frame: reusing the strings keeps that free of allocation.
-  std::vector<std::string> history_;
-  std::size_t historyNext_ = 0;
+  // The last kHistoryLength plays as runs of one state, oldest first. Avatars play the same
+  // state frame after frame, so a repeat only bumps the newest run's count.
+  struct Run {
+    std::string state;
+    std::size_t plays = 0;
+  };
+  std::deque<Run> history_;
+  std::size_t historySize_ = 0;  // plays held in history_, at most kHistoryLength
   std::map<std::string, int, std::less<>> counts_;
-  // The count of the state played last: avatars play the same state frame after frame.
-  std::map<std::string, int, std::less<>>::iterator lastCount_ = counts_.end();
-  std::map<std::string, AnimationClip, std::less<>> clips_;
-  std::vector<std::size_t> order_;  // the current clip's events by time
+  // The count of the state played last, which is also the newest run's state.
+  int* lastCount_ = nullptr;
+  // The newest run's state is the current one and has started: a repeat of it has nothing to do.
+  bool settled_ = false;
+  struct Clip {
+    AnimationClip clip;
+    std::vector<std::size_t> order;  // the clip's events by time
+  };
+  std::map<std::string, Clip, std::less<>> clips_;
+  const std::vector<std::size_t>* order_ = nullptr;  // the current clip's, in its map node
   std::size_t nextEvent_ = 0;
   float stateTime_ = 0;
   std::uint64_t startedFrame_ = 0;

@@ -36,6 +36,19 @@ TEST(Animator, RecordsPlaysInOrderAndKeepsOnlyRecentHistory) {
     last.push_back("s" + std::to_string(i));
   }
   EXPECT_EQ(animator.playedStates(), last) << "oldest first across the wrap";
+
+  // Long runs of one state, as a per-frame caller makes them, fall out one play at a time.
+  for (int i = 0; i < 200; ++i) animator.Play("Idle");
+  for (int i = 0; i < 100; ++i) animator.Play("Walk");
+  animator.PlayFromStart("Walk");
+  std::deque<std::string> runs(155, "Idle");
+  runs.insert(runs.end(), 101, "Walk");
+  EXPECT_EQ(animator.playedStates(), runs);
+  EXPECT_EQ(animator.PlayCount("Idle"), 202);
+  EXPECT_EQ(animator.PlayCount("Walk"), 1100);
+  EXPECT_EQ(animator.PlayCount("s299"), 1);
+  for (int i = 0; i < 300; ++i) animator.Play("Idle");
+  EXPECT_EQ(animator.playedStates(), std::deque<std::string>(Animator::kHistoryLength, "Idle"));
 }
 
 // Records the calls an animation event makes.
@@ -113,6 +126,42 @@ TEST(Animator, InterruptedOrInactiveClipsFireNoMore) {
   EXPECT_FALSE(f.hitbox.activeSelf());
   EXPECT_EQ(f.counter.hits, 0);
   EXPECT_EQ(f.animator.currentState(), "BasicAttack1");
+}
+
+TEST(Animator, AReplacedClipRunsInItsOwnEventOrder) {
+  ClipFixture f;
+  f.Run("BasicAttack1", 3);  // 0.15 s: the hit volume came on at 0.1 s
+  ASSERT_TRUE(f.hitbox.activeSelf());
+  // Replaced while it plays: what has passed counts as fired, what lies ahead is the new clip's.
+  AnimationClip swapped;
+  swapped.length = 0.75f;
+  swapped.events = {AnimationEvent::SetActive(0.25f, f.hitbox, false),
+                    AnimationEvent::SetActive(0.05f, f.hitbox, false),
+                    AnimationEvent::SetActive(0.58f, f.hitbox, true)};
+  f.animator.SetClip("BasicAttack1", swapped);
+  f.Run("BasicAttack1", 1);  // 0.2 s
+  EXPECT_TRUE(f.hitbox.activeSelf()) << "the event at 0.05 s had passed";
+  f.Run("BasicAttack1", 2);  // 0.3 s
+  EXPECT_FALSE(f.hitbox.activeSelf());
+  EXPECT_EQ(f.counter.hits, 0) << "the old clip's call at 0.2 s is gone";
+  f.Run("BasicAttack1", 6);  // 0.6 s
+  EXPECT_TRUE(f.hitbox.activeSelf());
+
+  // Replaced while another state plays: the next start runs the new clip from 0.
+  f.Run("", 1);
+  AnimationClip calls;
+  calls.length = 0.5f;
+  calls.events = {AnimationEvent::SetActive(0.3f, f.hitbox, false),
+                  AnimationEvent::Call(0.12f, f.counter, &Counter::Hit),
+                  AnimationEvent::Call(0, f.counter, &Counter::Hit)};
+  f.animator.SetClip("BasicAttack1", calls);
+  f.Run("BasicAttack1", 1);
+  EXPECT_EQ(f.counter.hits, 1) << "the call at 0 fires on the play";
+  f.Run("BasicAttack1", 2);  // 0.15 s
+  EXPECT_EQ(f.counter.hits, 2);
+  EXPECT_TRUE(f.hitbox.activeSelf());
+  f.Run("BasicAttack1", 4);  // 0.35 s
+  EXPECT_FALSE(f.hitbox.activeSelf());
 }
 
 TEST(Animator, LoopingClipFiresOnEveryCycleAndRestartsOnRequest) {

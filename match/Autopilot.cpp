@@ -5,6 +5,7 @@
 
 #include "engine/Engine.h"
 #include "match/GameManager.h"
+#include "match/HeldByName.h"
 #include "match/ObjectiveProgress.h"
 #include "match/PlayerCount.h"
 #include "match/TeamMember.h"
@@ -45,7 +46,7 @@ void Autopilot::PickTeam() {
   const double now = engine_.time();
   if (teamPickAt_ < 0) teamPickAt_ = now + random_.Range(0.5f, 4.0f);
   if (now < teamPickAt_ || now < nextTeamTry_) return;
-  TeamLists lists = members_.Gather(engine_);
+  const TeamLists& lists = members_.Gather();
   std::string team;
   if (lists.red.size() != lists.blue.size()) {
     team = lists.red.size() < lists.blue.size() ? "Red" : "Blue";
@@ -62,7 +63,7 @@ void Autopilot::Rebalance(const TeamMember& me) {
   const double now = engine_.time();
   if (now < nextRebalance_) return;
   nextRebalance_ = now + random_.Range(1.5f, 3.0f);
-  TeamLists lists = members_.Gather(engine_);
+  const TeamLists& lists = members_.Gather();
   const bool blue = IsBlueSide(me.teamCode);
   const std::size_t mine = blue ? lists.blue.size() : lists.red.size();
   const std::size_t theirs = blue ? lists.red.size() : lists.blue.size();
@@ -94,7 +95,7 @@ GameObject* Autopilot::NearestEnemy(const TeamMember& me, const Vector3& from, f
   GameObject* best = nullptr;
   distance = 1e9f;
   const bool blue = IsBlueSide(me.teamCode);
-  for (TeamMember* other : members_.All(engine_)) {
+  for (TeamMember* other : members_.All()) {
     GameObject* o = &other->gameObject();
     if (other == &me || !HasTeam(other->teamCode)) continue;
     if (IsBlueSide(other->teamCode) == blue || !InArena(*o)) continue;
@@ -107,8 +108,8 @@ GameObject* Autopilot::NearestEnemy(const TeamMember& me, const Vector3& from, f
   return best;
 }
 
-GameObject* Autopilot::ActiveObjective(Goal& goal) const {
-  GameManager* gm = GameManager::Find(engine_);
+GameObject* Autopilot::ActiveObjective(Goal& goal) {
+  GameManager* gm = FindHeld(engine_, manager_, "GameController");
   if (gm == nullptr || !gm->objective || gm->objective->locked) return nullptr;
   ObjectiveProgress& objective = *gm->objective;
   const auto phase = static_cast<std::size_t>(objective.phase);
@@ -130,7 +131,9 @@ GameObject* Autopilot::ActiveObjective(Goal& goal) const {
 
 void Autopilot::Drive() {
   Input& input = engine_.input();
-  TeamMember* me = members_.Local(engine_);
+  // One look at the avatars serves the whole drive: it only sets input, which changes none.
+  members_.Refresh(engine_);
+  TeamMember* me = members_.Local();
   if (me == nullptr) return;
   GameObject& avatar = me->gameObject();
   const double now = engine_.time();
@@ -143,8 +146,7 @@ void Autopilot::Drive() {
     Stop();
     return;
   }
-  GameObject* lobbyObject = engine_.Find("PlayerCount");
-  auto* lobby = lobbyObject == nullptr ? nullptr : lobbyObject->GetComponent<PlayerCount>();
+  PlayerCount* lobby = FindHeld(engine_, lobby_, "PlayerCount");
   if (lobby != nullptr && !lobby->matchStarted) {
     Stop();
     Rebalance(*me);

@@ -16,7 +16,9 @@
 namespace arena {
 
 class Engine;
+class GameManager;
 class GameObject;
+class PlayerCount;
 class TeamMember;
 
 class Autopilot {
@@ -41,7 +43,7 @@ class Autopilot {
   void Steer(GameObject& avatar, const Vector3& target, float speed);
   void Stop();
   GameObject* NearestEnemy(const TeamMember& me, const Vector3& from, float& distance);
-  GameObject* ActiveObjective(Goal& goal) const;
+  GameObject* ActiveObjective(Goal& goal);
 
   Engine& engine_;
   Random random_;
@@ -58,6 +60,9 @@ class Autopilot {
   int skills_ = 0;
   std::string chosenTeam_;
   MemberIndex members_;
+  // What the screen's lobby and game manager were found as, held between looks.
+  Ref<PlayerCount> lobby_;
+  Ref<GameManager> manager_;
 };
 
 }  // namespace arena

@@ -7,19 +7,18 @@
 namespace arena {
 
 void EnemyMarkerToggle::OnFrame() {
-  struct Seen {
-    TeamMember* member;
-    bool local;
-  };
-  std::vector<Seen> avatars;
-  for (TeamMember* member : members_.All(engine())) {
-    const bool local = IsLocallyOwned(member->gameObject());
-    if (local) localTeamCode = IsBlueSide(member->teamCode) ? kBlueCode : kRedCode;
-    avatars.push_back({member, local});
+  members_.Refresh(engine());
+  const std::vector<TeamMember*>& avatars = members_.All();
+  local_.assign(avatars.size(), false);
+  for (std::size_t i = 0; i < avatars.size(); ++i) {
+    TeamMember* member = avatars[i];
+    local_[i] = IsLocallyOwned(member->gameObject());
+    if (local_[i]) localTeamCode = IsBlueSide(member->teamCode) ? kBlueCode : kRedCode;
   }
-  for (const Seen& a : avatars) {
-    if (a.local || !a.member->enemyMarker) continue;
-    a.member->enemyMarker->SetActive(a.member->teamCode != localTeamCode);
+  for (std::size_t i = 0; i < avatars.size(); ++i) {
+    TeamMember* member = avatars[i];
+    if (local_[i] || !member->enemyMarker) continue;
+    member->enemyMarker->SetActive(member->teamCode != localTeamCode);
   }
 }
 

@@ -2,6 +2,7 @@
 // Shows the enemy marker over every avatar of the other side than the local player's.
 
 #include <string>
+#include <vector>
 
 #include "engine/Component.h"
 #include "match/Teams.h"
@@ -16,6 +17,7 @@ class EnemyMarkerToggle : public Component {
 
  private:
   MemberIndex members_;
+  std::vector<bool> local_;  // by avatar of this pass; kept to reuse its storage
 };
 
 }  // namespace arena

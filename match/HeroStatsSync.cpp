@@ -57,12 +57,25 @@ void HeroStatsSync::OnFrame() {
       Warn();
       return;
     }
-    if (gm != nullptr) statsText = BuildStatsText(*gm);
+    if (gm != nullptr) {
+      // The stats change at a phase gate, not every frame: the text is rebuilt only then.
+      const std::array<std::int32_t, 4> stats{gm->basicDamage.Get(), gm->skillDamage.Get(),
+                                              gm->maxHealth.Get(), gm->speedBonus.Get()};
+      if (!builtFrom_ || *builtFrom_ != stats) {
+        builtFrom_ = stats;
+        builtText_ = BuildStatsText(*gm);
+      }
+      statsText = builtText_;
+    }
   }
   if (statsText.empty()) return;
-  std::optional<std::vector<std::int32_t>> parsed = ParseStatsText(statsText);
-  if (!parsed) return;
-  currentStats = *parsed;
+  // Likewise the parse, redone when the text differs from the one parsed last.
+  if (!parsedFrom_ || *parsedFrom_ != statsText) {
+    parsedFrom_ = statsText;
+    parsed_ = ParseStatsText(statsText);
+  }
+  if (!parsed_) return;
+  currentStats = *parsed_;
   if (!firstStats_) firstStats_ = currentStats;
   if (*firstStats_ != currentStats) Warn();
   if (playerHealth) playerHealth->maxHealth = currentStats[2];

@@ -6,6 +6,7 @@
 // warning objects are shown when they change; an owner whose own stats were edited behind the
 // game's back shows them too and publishes nothing.
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -49,6 +50,10 @@ class HeroStatsSync : public Component {
  private:
   void Warn();
   std::optional<std::vector<std::int32_t>> firstStats_;
+  std::optional<std::array<std::int32_t, 4>> builtFrom_;
+  std::string builtText_;
+  std::optional<std::string> parsedFrom_;
+  std::optional<std::vector<std::int32_t>> parsed_;
 };
 
 }  // namespace arena

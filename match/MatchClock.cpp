@@ -33,7 +33,16 @@ std::string MatchClock::ClockText(float t) {
 }
 
 void MatchClock::ShowTime(float t) {
-  SetText(clockLabel, ClockText(t));
+  // The text changes once a second while the time changes every frame: format it only then.
+  const float a = t + 1;
+  const int minutes = static_cast<int>(std::floor(a / 60));
+  const int seconds = static_cast<int>(std::floor(std::fmod(a, 60.0f)));
+  if (clockText_.empty() || minutes != shownMinutes_ || seconds != shownSeconds_) {
+    shownMinutes_ = minutes;
+    shownSeconds_ = seconds;
+    clockText_ = ClockText(t);
+  }
+  SetText(clockLabel, clockText_);
 }
 
 void MatchClock::OnCreate() {
@@ -57,12 +66,16 @@ void MatchClock::OnFrame() {
     Show(lowTimeWarning);
     if (lowTimeLabel) lowTimeLabel->color = Color(1, 0, 0, 1);
   }
-  const auto redScore = static_cast<std::int32_t>(engine().FindAllWithTag(kRedPointTag).size());
-  const auto blueScore = static_cast<std::int32_t>(engine().FindAllWithTag(kBluePointTag).size());
-  const bool anyAvatar = !engine().FindAllWithTag(kPlayerTag).empty();
+  const auto redScore = static_cast<std::int32_t>(engine().CountWithTag(kRedPointTag));
+  const auto blueScore = static_cast<std::int32_t>(engine().CountWithTag(kBluePointTag));
+  members_.Refresh(engine());
+  const bool anyAvatar = members_.anyPlayer();
 
+  const bool scoreChanged = blueScore != lastBlueScore || redScore != lastRedScore;
   if (blueScore != lastBlueScore && blueScoreAnimator) blueScoreAnimator->Play("Pentol");
   if (redScore != lastRedScore && redScoreAnimator) redScoreAnimator->Play("Pentol");
+  // A play may fire its clip's events, which could touch the avatars; look again after one.
+  if (scoreChanged) members_.Refresh(engine());
   lastBlueScore = blueScore;
   lastRedScore = redScore;
 
@@ -71,7 +84,7 @@ void MatchClock::OnFrame() {
   SetText(redScoreCopyLabel, std::to_string(redScore));
   SetText(blueScoreCopyLabel, std::to_string(blueScore));
 
-  if (TeamMember* local = members_.Local(engine())) {
+  if (TeamMember* local = members_.Local()) {
     const bool blue = IsBlueSide(local->teamCode);
     bool won = false;
     if (redScore > scoreLimit) {

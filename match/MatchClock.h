@@ -65,6 +65,10 @@ class MatchClock : public Component {
   void ShowOutcome(const char* marker, const Color& color, const Ref<GameObject>& panel);
   bool markedFree_ = false;
   MemberIndex members_;
+  // The clock text last formatted, and the minutes and seconds it shows.
+  std::string clockText_;
+  int shownMinutes_ = 0;
+  int shownSeconds_ = 0;
 };
 
 }  // namespace arena

@@ -21,8 +21,12 @@ void SetActive(const Ref<GameObject>& o, bool active) {
   if (o) o->SetActive(active);
 }
 
-std::vector<Ref<TeamMember>> Refs(const std::vector<TeamMember*>& members) {
-  return {members.begin(), members.end()};
+// Rewrites only the entries that differ: the lists are the same frame after frame.
+void AssignRefs(std::vector<Ref<TeamMember>>& refs, const std::vector<TeamMember*>& members) {
+  refs.resize(members.size());
+  for (std::size_t i = 0; i < members.size(); ++i) {
+    if (refs[i].get() != members[i]) refs[i] = members[i];
+  }
 }
 
 }  // namespace
@@ -63,9 +67,10 @@ void PlayerCount::OnCreate() {
 
 void PlayerCount::OnFrame() {
   if (matchStarted) countdown = -1;
-  TeamLists lists = members_.Gather(engine());
+  members_.Refresh(engine());
+  const TeamLists& lists = members_.Gather();
 
-  if (TeamMember* local = members_.Local(engine()); local != nullptr && !local->teamCode.empty()) {
+  if (TeamMember* local = members_.Local(); local != nullptr && !local->teamCode.empty()) {
     SetText(selectedTeamLabel,
             IsBlueSide(local->teamCode) ? "Team Selected : Blue" : "Team Selected : Red");
   }
@@ -73,11 +78,15 @@ void PlayerCount::OnFrame() {
     matchClock->scoreLimit = (lists.red.size() < 2 || lists.blue.size() < 2) ? 1 : 6;
   }
   const std::int32_t scoreLimit = matchClock ? matchClock->scoreLimit : 6;
-  SetText(scoreLimitLabel, ScoreLimitText(scoreLimitTemplate_, scoreLimit));
+  if (!labelsBuilt_ || scoreLimit != shownScoreLimit_) {
+    shownScoreLimit_ = scoreLimit;
+    scoreLimitText_ = ScoreLimitText(scoreLimitTemplate_, scoreLimit);
+  }
+  SetText(scoreLimitLabel, scoreLimitText_);
   SetActive(shortMatchMarker, scoreLimit < 3);
 
-  redMembers = Refs(lists.red);
-  blueMembers = Refs(lists.blue);
+  AssignRefs(redMembers, lists.red);
+  AssignRefs(blueMembers, lists.blue);
   SetActive(redFullMarker, lists.red.size() >= 3);
   SetActive(blueFullMarker, lists.blue.size() >= 3);
 
@@ -89,18 +98,32 @@ void PlayerCount::OnFrame() {
   if (countdown < 0 && !matchStarted) StartMatch();
   if (matchStarted && armed && !roomDecided_) DecideRoom();
 
-  const std::string countdownText = countdown <= 39
-                                        ? "Match Started In : " + std::to_string(countdown)
-                                        : std::string("Atleast 1 Player/Team");
-  SetText(countdownLabel, countdownText);
-  SetText(countdownLabelMirror, countdownText);
+  // The texts are built when what they show changes, and written every frame.
+  if (!labelsBuilt_ || countdown != shownCountdown_) {
+    shownCountdown_ = countdown;
+    countdownText_ = countdown <= 39 ? "Match Started In : " + std::to_string(countdown)
+                                     : std::string("Atleast 1 Player/Team");
+  }
+  SetText(countdownLabel, countdownText_);
+  SetText(countdownLabelMirror, countdownText_);
 
-  const std::string red = std::to_string(lists.red.size());
-  const std::string blue = std::to_string(lists.blue.size());
-  SetText(blueCountLabel, blue + "/3");
-  SetText(redCountLabel, red + "/3");
-  SetText(bluePlayersLabel, blue + "/3 Players");
-  SetText(redPlayersLabel, red + "/3 Players");
+  if (!labelsBuilt_ || lists.red.size() != shownRed_) {
+    shownRed_ = lists.red.size();
+    const std::string red = std::to_string(shownRed_);
+    redCountText_ = red + "/3";
+    redPlayersText_ = red + "/3 Players";
+  }
+  if (!labelsBuilt_ || lists.blue.size() != shownBlue_) {
+    shownBlue_ = lists.blue.size();
+    const std::string blue = std::to_string(shownBlue_);
+    blueCountText_ = blue + "/3";
+    bluePlayersText_ = blue + "/3 Players";
+  }
+  labelsBuilt_ = true;
+  SetText(blueCountLabel, blueCountText_);
+  SetText(redCountLabel, redCountText_);
+  SetText(bluePlayersLabel, bluePlayersText_);
+  SetText(redPlayersLabel, redPlayersText_);
 }
 
 void PlayerCount::StartMatch() {

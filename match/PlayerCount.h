@@ -84,6 +84,15 @@ class PlayerCount : public Component {
   std::string scoreLimitTemplate_;
   bool roomDecided_ = false;
   MemberIndex members_;
+  // The label texts last built and what they were built from.
+  bool labelsBuilt_ = false;
+  std::int32_t shownScoreLimit_ = 0;
+  std::int32_t shownCountdown_ = 0;
+  std::size_t shownRed_ = 0;
+  std::size_t shownBlue_ = 0;
+  std::string scoreLimitText_;
+  std::string countdownText_;
+  std::string redCountText_, redPlayersText_, blueCountText_, bluePlayersText_;
 };
 
 }  // namespace arena

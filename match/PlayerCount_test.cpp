@@ -71,6 +71,33 @@ TEST_F(LobbyTest, ScoreLimitFollowsTheTeamsWithItsLabelMarkup) {
   EXPECT_FALSE(lobby->shortMatchMarker->activeSelf());
 }
 
+TEST_F(LobbyTest, LabelsFollowMembersThatComeAndChangeSides) {
+  codes = {"xkdrkb", "xkdrkb", "xkdrkr"};
+  Run(0.1);
+  EXPECT_EQ(lobby->redCountLabel->text, "1/3");
+  GameObject& late = engine.CreateObject("late");
+  late.SetTag("Player");
+  Run(0.1);
+  EXPECT_EQ(lobby->redCountLabel->text, "1/3") << "an avatar without a member counts for neither";
+  TeamMember& member = late.AddComponent<TeamMember>();
+  member.teamCode = "xkdrkr";
+  Run(0.1);
+  EXPECT_EQ(lobby->redCountLabel->text, "2/3");
+  EXPECT_EQ(lobby->bluePlayersLabel->text, "2/3 Players");
+  EXPECT_EQ(lobby->scoreLimitLabel->text, "Score 7 or 7");
+  ASSERT_EQ(lobby->redMembers.size(), 2u);
+  EXPECT_EQ(lobby->redMembers[1].get(), &member);
+  member.teamCode = "xkdrkb";
+  Run(0.1);
+  EXPECT_EQ(lobby->redCountLabel->text, "1/3");
+  EXPECT_EQ(lobby->bluePlayersLabel->text, "3/3 Players");
+  EXPECT_EQ(lobby->scoreLimitLabel->text, "Score <color=red>2 or <color=red>2</color>");
+  engine.Destroy(member);
+  Run(0.1);
+  EXPECT_EQ(lobby->bluePlayersLabel->text, "2/3 Players");
+  EXPECT_EQ(lobby->blueMembers.size(), 2u);
+}
+
 TEST_F(LobbyTest, CountdownLabelSwitchesAtForty) {
   startCountdown = 41;
   codes = {"xkdrkb", "xkdrkr"};

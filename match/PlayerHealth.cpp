@@ -83,7 +83,15 @@ void PlayerHealth::OnFrame() {
     healthBar->SetFillAmount(
         maxHealth == 0 ? 0.0f : static_cast<float>(health.Get()) / static_cast<float>(maxHealth));
   }
-  if (healthLabel) healthLabel->text = std::to_string(health.Get());
+  if (healthLabel) {
+    // Formatted when the health changes, written every frame.
+    if (!healthTextBuilt_ || health.Get() != shownHealth_) {
+      healthTextBuilt_ = true;
+      shownHealth_ = health.Get();
+      healthText_ = std::to_string(shownHealth_);
+    }
+    healthLabel->text = healthText_;
+  }
   if (health.Get() <= 0 && IsLocallyOwned(gameObject())) Die();
   lastSeenHealth_ = health.Get();
 }

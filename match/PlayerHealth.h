@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "engine/Component.h"
@@ -77,6 +78,9 @@ class PlayerHealth : public Component {
   const std::string& TeamCode() const;
 
   std::int32_t lastSeenHealth_ = 100;
+  bool healthTextBuilt_ = false;
+  std::int32_t shownHealth_ = 0;
+  std::string healthText_;
 };
 
 }  // namespace arena

@@ -165,6 +165,9 @@ TEST_F(PlayerHealthTest, DisplayFollowsHealthAndAZeroMaximumDoesNotFault) {
   m.world.Pump(0.05);
   EXPECT_FLOAT_EQ(h.healthBar->fillAmount(), 0.4f);
   EXPECT_EQ(h.healthLabel->text, "40");
+  h.health.Set(25);
+  m.world.Pump(0.05);
+  EXPECT_EQ(h.healthLabel->text, "25");
   h.maxHealth = 0;
   avatar->GetComponent<HeroStatsSync>()->SetEnabled(false);  // it would write the maximum back
   m.world.Pump(0.05);

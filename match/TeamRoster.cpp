@@ -10,13 +10,17 @@
 namespace arena {
 namespace {
 
+// Rewrites only the entries that differ: the lists are the same frame after frame, and a Ref
+// copy is not free.
 void Fill(const std::vector<TeamMember*>& members, std::vector<Ref<TeamMember>>& memberRefs,
           std::vector<Ref<HeroModelSelector>>& heroes) {
-  memberRefs.clear();
-  heroes.clear();
-  for (TeamMember* m : members) {
-    memberRefs.emplace_back(m);
-    heroes.emplace_back(m->gameObject().GetComponent<HeroModelSelector>());
+  memberRefs.resize(members.size());
+  heroes.resize(members.size());
+  for (std::size_t i = 0; i < members.size(); ++i) {
+    TeamMember* m = members[i];
+    if (memberRefs[i].get() != m) memberRefs[i] = m;
+    auto* hero = m->gameObject().GetComponent<HeroModelSelector>();
+    if (heroes[i].get() != hero || (hero == nullptr && heroes[i].WasSet())) heroes[i] = hero;
   }
 }
 
@@ -42,7 +46,8 @@ void ShowSlots(const std::vector<Ref<TeamMember>>& members,
 }  // namespace
 
 void TeamRoster::OnFrame() {
-  TeamLists lists = members_.Gather(engine());
+  members_.Refresh(engine());
+  const TeamLists& lists = members_.Gather();
   Fill(lists.red, redMembers, redHeroes);
   Fill(lists.blue, blueMembers, blueHeroes);
   ShowSlots(redMembers, redHeroes, redIcons, redNames, heroIcons);

@@ -18,10 +18,14 @@ TeamLists GatherMembers(const Engine& engine) {
 }
 
 void MemberIndex::Refresh(const Engine& engine) {
-  std::vector<GameObject*> now = engine.FindAllWithTag(kPlayerTag);
+  std::vector<GameObject*>& now = scratch_;
+  engine.FindAllWithTag(kPlayerTag, now);
   bool same = now.size() == objects_.size();
   for (std::size_t i = 0; same && i < now.size(); ++i) {
-    same = objects_[i].get() == now[i] && (!hadMember_[i] || members_[i]);
+    // A member being destroyed, or one added where there was none, needs the look-up again.
+    same = objects_[i].get() == now[i] &&
+           (hadMember_[i] ? members_[i] && !members_[i]->IsPendingDestroy()
+                          : now[i]->GetComponent<TeamMember>() == nullptr);
   }
   if (same) return;
   objects_.assign(now.begin(), now.end());
@@ -34,31 +38,29 @@ void MemberIndex::Refresh(const Engine& engine) {
   }
 }
 
-TeamLists MemberIndex::Gather(const Engine& engine) {
-  Refresh(engine);
-  TeamLists lists;
+const TeamLists& MemberIndex::Gather() {
+  lists_.red.clear();
+  lists_.blue.clear();
   for (const Ref<TeamMember>& ref : members_) {
     TeamMember* member = ref.get();
     if (member == nullptr) continue;
-    if (member->teamCode == kRedCode) lists.red.push_back(member);
-    if (member->teamCode == kBlueCode) lists.blue.push_back(member);
+    if (member->teamCode == kRedCode) lists_.red.push_back(member);
+    if (member->teamCode == kBlueCode) lists_.blue.push_back(member);
   }
-  return lists;
+  return lists_;
 }
 
-std::vector<TeamMember*> MemberIndex::All(const Engine& engine) {
-  Refresh(engine);
-  std::vector<TeamMember*> out;
+const std::vector<TeamMember*>& MemberIndex::All() {
+  all_.clear();
   for (const Ref<TeamMember>& ref : members_) {
-    if (TeamMember* member = ref.get()) out.push_back(member);
+    if (TeamMember* member = ref.get()) all_.push_back(member);
   }
-  return out;
+  return all_;
 }
 
-TeamMember* MemberIndex::Local(const Engine& engine) {
-  Refresh(engine);
-  for (std::size_t i = 0; i < members_.size(); ++i) {
-    TeamMember* member = members_[i].get();
+TeamMember* MemberIndex::Local() const {
+  for (const Ref<TeamMember>& ref : members_) {
+    TeamMember* member = ref.get();
     if (member != nullptr && IsLocallyOwned(member->gameObject())) return member;
   }
   return nullptr;

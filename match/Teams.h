@@ -42,19 +42,27 @@ TeamLists GatherMembers(const Engine& engine);
 
 // Member gathering for a component that does it every frame: the avatars' TeamMember look-ups
 // are kept and redone only when the set of "Player" objects changes; codes are read fresh.
+// Refresh once per pass (it is the one tag look-up), then read as often as the pass needs.
 class MemberIndex {
  public:
-  TeamLists Gather(const Engine& engine);
+  void Refresh(const Engine& engine);
+  // This frame's members by exact code, as GatherMembers; valid until the next Refresh.
+  const TeamLists& Gather();
   // The locally owned member, as LocalMember.
-  TeamMember* Local(const Engine& engine);
-  // Every avatar's member, whatever its code, in the engine's order.
-  std::vector<TeamMember*> All(const Engine& engine);
+  TeamMember* Local() const;
+  // Every avatar's member, whatever its code, in the engine's order; valid until the next Refresh.
+  const std::vector<TeamMember*>& All();
+  // Whether any "Player" object, member or not, was there at the last Refresh.
+  bool anyPlayer() const { return !objects_.empty(); }
 
  private:
-  void Refresh(const Engine& engine);
   std::vector<Ref<GameObject>> objects_;
   std::vector<Ref<TeamMember>> members_;  // by object; empty where it has none
   std::vector<bool> hadMember_;
+  // Reused from pass to pass, so reading the lists allocates nothing once they have grown.
+  TeamLists lists_;
+  std::vector<TeamMember*> all_;
+  std::vector<GameObject*> scratch_;  // this pass's "Player" objects
 };
 
 // True when the object's networked view (on it or a parent) is owned by this peer.

@@ -13,7 +13,16 @@ bool AnimSync::IsOwner() const {
 }
 
 void AnimSync::OnFrame() {
-  heroModelSelector = gameObject().GetComponent<HeroModelSelector>();
+  // Components are only ever added after the others, so the selector found before stays the first
+  // one on this object until it goes; only then, or when the field was set elsewhere, look again.
+  HeroModelSelector* held = heroModelSelector.get();
+  if (held == nullptr || held != foundSelector_.get() || held->IsPendingDestroy()) {
+    HeroModelSelector* found = gameObject().GetComponent<HeroModelSelector>();
+    foundSelector_ = found;
+    if (held != found || (found == nullptr && heroModelSelector.WasSet())) {
+      heroModelSelector = found;
+    }
+  }
   for (const Ref<Animator>& animator : animators) {
     if (Animator* a = animator.get()) a->Play(anim);
   }

@@ -43,6 +43,7 @@ class AnimSync : public Component {
 
  private:
   bool IsOwner() const;
+  Ref<HeroModelSelector> foundSelector_;  // what the look-up on this object found last
 };
 
 }  // namespace arena

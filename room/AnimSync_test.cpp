@@ -89,6 +89,26 @@ TEST_F(AvatarSyncTest, AttacksPickBySeedAndMageHeroes) {
   }
 }
 
+TEST_F(AvatarSyncTest, TheSelectorIsTheAvatarsOwnEvenAfterItIsReplacedOrTheFieldIsCleared) {
+  room.world.Step();
+  HeroModelSelector* first = avatar->GetComponent<HeroModelSelector>();
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(sync().heroModelSelector.get(), first);
+  sync().heroModelSelector = nullptr;
+  room.world.Step();
+  EXPECT_EQ(sync().heroModelSelector.get(), first);
+
+  owner->engine->Destroy(*first);
+  HeroModelSelector& second = avatar->AddComponent<HeroModelSelector>();
+  room.world.Step();
+  EXPECT_EQ(sync().heroModelSelector.get(), &second) << "the one being destroyed is passed over";
+  room.world.Step();
+  EXPECT_EQ(sync().heroModelSelector.get(), &second);
+  owner->engine->Destroy(second);
+  room.world.Step();
+  EXPECT_EQ(sync().heroModelSelector.get(), nullptr);
+}
+
 TEST_F(AvatarSyncTest, AttackDuringAJumpIsDroppedAndTheJumpReleasesTheLock) {
   sync().Play("Jump", 0.334f);
   input().TapButton("Attack");

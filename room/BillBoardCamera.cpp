@@ -1,16 +1,47 @@
 #include "room/BillBoardCamera.h"
 
+#include <cstring>
+
 #include "engine/Camera.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
 
 namespace arena {
+namespace {
+
+// Bit for bit, so that a cached turn is only reused for exactly the inputs it came from.
+template <class T>
+bool Same(const T& a, const T& b) {
+  return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
+
+}  // namespace
 
 void BillBoardCamera::OnFrame() {
   Camera* camera = Camera::Main(engine());
   if (camera == nullptr) return;
-  const Transform& view = camera->transform();
-  transform().LookAt(transform().position() + view.forward(), view.up());
+  const Quaternion view = camera->transform().rotation();
+  const Vector3 forward = view * Vector3::Forward();
+  const Vector3 up = view * Vector3::Up();
+  Transform& t = transform();
+  // Transform::LookAt(position + forward, up), step for step, with the position read once.
+  const Vector3 position = t.position();
+  const Vector3 direction = (position + forward) - position;
+  if (direction.SqrMagnitude() == 0) return;
+  const Transform* parent = t.parent();
+  const Quaternion parentRotation = parent == nullptr ? Quaternion::Identity() : parent->rotation();
+  if (turned_ && (parent != nullptr) == hadParent_ && Same(direction, lastDirection_) &&
+      Same(up, lastUp_) && Same(parentRotation, lastParentRotation_) &&
+      Same(t.localRotation(), lastLocalRotation_)) {
+    return;
+  }
+  t.SetRotation(Quaternion::LookRotation(direction, up));
+  turned_ = true;
+  hadParent_ = parent != nullptr;
+  lastDirection_ = direction;
+  lastUp_ = up;
+  lastParentRotation_ = parentRotation;
+  lastLocalRotation_ = t.localRotation();
 }
 
 }  // namespace arena

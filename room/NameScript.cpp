@@ -12,8 +12,13 @@ void NameScript::OnFrame() {
   if (view != nullptr && view->isOwnedLocallyInHierarchy()) {
     name = engine().prefs().GetString("DefaultName");
   }
-  gameObject().SetName(name.value_or(""));
-  if (TextLabel* label = nametext.get()) label->text = gameObject().name();
+  // Both stay the same frame after frame; writing an equal string again would only copy it.
+  static const std::string kNone;
+  const std::string& wanted = name ? *name : kNone;
+  if (gameObject().name() != wanted) gameObject().SetName(wanted);
+  if (TextLabel* label = nametext.get(); label != nullptr && label->text != gameObject().name()) {
+    label->text = gameObject().name();
+  }
 }
 
 const PropertyTable* NameScript::properties() const {

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "engine/Camera.h"
 #include "engine/MeshFilter.h"
 #include "room/BillBoardCamera.h"
@@ -66,6 +68,61 @@ TEST(BillBoardCamera, FacesTheWayTheCameraFaces) {
   Vector3 want = s.camera.transform().forward();
   EXPECT_NEAR((tag.transform().forward() - want).Magnitude(), 0, 1e-4);
   EXPECT_NEAR((tag.transform().up() - s.camera.transform().up()).Magnitude(), 0, 1e-4);
+}
+
+// The billboard keeps its turn while nothing it is computed from changes; after each change the
+// tag must hold exactly the turn LookAt gives, the one every frame used to compute afresh.
+TEST(BillBoardCamera, AfterEveryKindOfChangeTurnsExactlyAsLookAt) {
+  CameraScene s;
+  s.camera.transform().SetEulerAngles({20, 130, 0});
+  GameObject& avatar = s.engine.CreateObject("Avatar");
+  avatar.transform().SetPosition({1.5f, 0.25f, -3});
+  GameObject& tag = s.engine.CreateObject("NameTag", &avatar);
+  tag.transform().SetLocalPosition({0, 5.2f, 0});
+  tag.AddComponent<BillBoardCamera>();
+  GameObject& twin = s.engine.CreateObject("Twin");
+  auto expectLikeLookAt = [&](const char* what) {
+    SCOPED_TRACE(what);
+    s.engine.Frame(0.02f);
+    twin.SetParent(tag.parent(), false);
+    twin.transform().SetLocalPosition(tag.transform().localPosition());
+    const Transform& view = s.camera.transform();
+    twin.transform().LookAt(twin.transform().position() + view.forward(), view.up());
+    EXPECT_EQ(tag.transform().localRotation(), twin.transform().localRotation());
+  };
+  struct Change {
+    const char* what;
+    std::function<void()> make;
+  };
+  const Change changes[] = {
+      {"first frame", [] {}},
+      {"nothing changed", [] {}},
+      {"camera turned",
+       [&] {
+         s.camera.transform().SetEulerAngles({-10, 40, 5});
+       }},
+      {"tag turned elsewhere",
+       [&] {
+         tag.transform().SetLocalRotation(Quaternion::Euler({0, 90, 0}));
+       }},
+      {"avatar turned",
+       [&] {
+         avatar.transform().SetEulerAngles({0, 33, 0});
+       }},
+      {"avatar moved",
+       [&] {
+         avatar.transform().SetPosition({-7.25f, 1, 12.5f});
+       }},
+      {"tag taken off the avatar", [&] { tag.SetParent(nullptr); }},
+      {"tag turned elsewhere again",
+       [&] {
+         tag.transform().SetLocalRotation(Quaternion::Euler({45, 0, 0}));
+       }},
+  };
+  for (const Change& c : changes) {
+    c.make();
+    expectLikeLookAt(c.what);
+  }
 }
 
 TEST(GoForward, MovesAlongItsOwnForwardEveryPhysicsStep) {
