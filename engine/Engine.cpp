@@ -407,12 +407,27 @@ GameObject* Engine::FindWithTag(const std::string& tag) const {
 
 std::vector<GameObject*> Engine::FindAllWithTag(const std::string& tag) const {
   std::vector<GameObject*> out;
+  FindAllWithTag(tag, out);
+  return out;
+}
+
+void Engine::FindAllWithTag(const std::string& tag, std::vector<GameObject*>& out) const {
+  out.clear();
   auto it = tagged_.find(tag);
-  if (it == tagged_.end()) return out;
+  if (it == tagged_.end()) return;
   for (GameObject* o : it->second) {
     if (!o->IsPendingDestroy() && o->activeInHierarchy()) out.push_back(o);
   }
-  return out;
+}
+
+std::size_t Engine::CountWithTag(const std::string& tag) const {
+  auto it = tagged_.find(tag);
+  if (it == tagged_.end()) return 0;
+  std::size_t n = 0;
+  for (const GameObject* o : it->second) {
+    if (!o->IsPendingDestroy() && o->activeInHierarchy()) ++n;
+  }
+  return n;
 }
 
 std::vector<GameObject*> Engine::AllObjects() const {

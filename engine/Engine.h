@@ -78,6 +78,10 @@ class Engine {
   GameObject* Find(const std::string& name) const;
   GameObject* FindWithTag(const std::string& tag) const;
   std::vector<GameObject*> FindAllWithTag(const std::string& tag) const;
+  // The same objects into `out` (cleared first), for callers that look every frame and keep
+  // their list; and only how many there are.
+  void FindAllWithTag(const std::string& tag, std::vector<GameObject*>& out) const;
+  std::size_t CountWithTag(const std::string& tag) const;
   // Every live object of the scene in creation order, active or not.
   std::vector<GameObject*> AllObjects() const;
   template <class T>

@@ -364,8 +364,16 @@ TEST_F(EngineTest, TagLookUpsFollowRetaggingAndDestruction) {
   EXPECT_EQ(engine.FindAllWithTag("Player"), (std::vector<GameObject*>{&a, &c, &kid}));
   EXPECT_EQ(engine.FindAllWithTag("Bot"), (std::vector<GameObject*>{&b}));
   EXPECT_EQ(engine.FindAllWithTag("Untagged"), (std::vector<GameObject*>{})) << "all retagged";
+  std::vector<GameObject*> kept{&b};
+  engine.FindAllWithTag("Player", kept);
+  EXPECT_EQ(kept, (std::vector<GameObject*>{&a, &c, &kid})) << "the caller's list is replaced";
+  c.SetActive(false);
+  EXPECT_EQ(engine.CountWithTag("Player"), 2u) << "inactive objects do not count";
+  c.SetActive(true);
   engine.Destroy(b);  // takes its child along
   EXPECT_EQ(engine.FindAllWithTag("Player"), (std::vector<GameObject*>{&a, &c}));
+  EXPECT_EQ(engine.CountWithTag("Player"), 2u);
+  EXPECT_EQ(engine.CountWithTag("Nobody"), 0u);
   engine.Frame(0.0f);
   GameObject& late = engine.CreateObject("late");
   late.SetTag("Player");

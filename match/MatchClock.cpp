@@ -66,8 +66,8 @@ void MatchClock::OnFrame() {
     Show(lowTimeWarning);
     if (lowTimeLabel) lowTimeLabel->color = Color(1, 0, 0, 1);
   }
-  const auto redScore = static_cast<std::int32_t>(engine().FindAllWithTag(kRedPointTag).size());
-  const auto blueScore = static_cast<std::int32_t>(engine().FindAllWithTag(kBluePointTag).size());
+  const auto redScore = static_cast<std::int32_t>(engine().CountWithTag(kRedPointTag));
+  const auto blueScore = static_cast<std::int32_t>(engine().CountWithTag(kBluePointTag));
   members_.Refresh(engine());
   const bool anyAvatar = members_.anyPlayer();
 

@@ -18,7 +18,8 @@ TeamLists GatherMembers(const Engine& engine) {
 }
 
 void MemberIndex::Refresh(const Engine& engine) {
-  std::vector<GameObject*> now = engine.FindAllWithTag(kPlayerTag);
+  std::vector<GameObject*>& now = scratch_;
+  engine.FindAllWithTag(kPlayerTag, now);
   bool same = now.size() == objects_.size();
   for (std::size_t i = 0; same && i < now.size(); ++i) {
     // A member being destroyed, or one added where there was none, needs the look-up again.

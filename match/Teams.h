@@ -62,6 +62,7 @@ class MemberIndex {
   // Reused from pass to pass, so reading the lists allocates nothing once they have grown.
   TeamLists lists_;
   std::vector<TeamMember*> all_;
+  std::vector<GameObject*> scratch_;  // this pass's "Player" objects
 };
 
 // True when the object's networked view (on it or a parent) is owned by this peer.

@@ -53,15 +53,20 @@ ClientId RealtimeView::ownerID() const {
 }
 
 bool RealtimeView::isOwnedLocally() const {
-  const RealtimeView* v = networkedView();
-  ViewRoom* room = v->room_.get();
-  return room != nullptr && v->owner_ != kNoClient && v->owner_ == room->clientID();
+  return networkedView()->OwnedHere();
+}
+
+bool RealtimeView::OwnedHere() const {
+  if (owner_ == kNoClient) return false;
+  ViewRoom* room = room_.get();
+  return room != nullptr && owner_ == room->clientID();
 }
 
 bool RealtimeView::isOwnedLocallyInHierarchy() const {
+  // networkedView() and every view above it speak for themselves, so each is asked directly.
   for (const RealtimeView* v = networkedView(); v != nullptr;
        v = ConfiguredViewAbove(v->gameObject())) {
-    if (v->isOwnedLocally()) return true;
+    if (v->OwnedHere()) return true;
   }
   return false;
 }

@@ -87,6 +87,8 @@ class RealtimeView final : public Component, private ModelObserver {
  private:
   void OnModelReliableLengthStale(RealtimeModel& model) override;
   void MarkDirty(std::size_t key);
+  // Owned by this client through this view's own owner, for a view that speaks for itself.
+  bool OwnedHere() const;
 
   Ref<ViewRoom> room_;
   ObjectId id_ = 0;

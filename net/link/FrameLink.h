@@ -144,8 +144,35 @@ class FrameLink {
   FrameLinkOptions options_;
   std::size_t segmentBytes_;
 
+  // The segments as a queue over one vector: a link that sends and has acknowledged every tick
+  // takes and frees no memory for them once its queue has been as long as it gets.
+  class SegmentQueue {
+   public:
+    bool empty() const { return head_ == items_.size(); }
+    std::size_t size() const { return items_.size() - head_; }
+    OutSegment& operator[](std::size_t i) { return items_[head_ + i]; }
+    const OutSegment& operator[](std::size_t i) const { return items_[head_ + i]; }
+    OutSegment& front() { return items_[head_]; }
+    OutSegment& back() { return items_.back(); }
+    OutSegment& emplace_back() { return items_.emplace_back(); }
+    void pop_front() {
+      if (++head_ == items_.size()) {
+        items_.clear();
+        head_ = 0;
+      } else if (head_ >= kCompactAt && head_ * 2 >= items_.size()) {
+        items_.erase(items_.begin(), items_.begin() + static_cast<std::ptrdiff_t>(head_));
+        head_ = 0;
+      }
+    }
+
+   private:
+    static constexpr std::size_t kCompactAt = 32;
+    std::vector<OutSegment> items_;
+    std::size_t head_ = 0;  // items_ before it are gone
+  };
+
   // Sending: segments from the oldest unacknowledged on, with the unsent ones at the back.
-  std::deque<OutSegment> segments_;
+  SegmentQueue segments_;
   std::size_t firstUnsent_ = 0;  // index into segments_
   std::uint32_t nextSeq_ = 0;
   std::size_t reliableBytes_ = 0;

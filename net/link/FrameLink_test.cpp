@@ -32,6 +32,8 @@ struct Wire {
   SimulatedCarrier carriers[2] = {{network, at[0], at[1]}, {network, at[1], at[0]}};
   FrameLink ends[2];
   std::deque<TransportEvent> received[2];
+  // Kept across steps as the loopback keeps them, so every test here runs on reused buffers.
+  std::vector<NetworkSimulator::Datagram> arriving[2];
   FrameBatch scratch;
   double now = 0;
 
@@ -55,7 +57,8 @@ struct Wire {
     while (now < until) {
       now += step;
       for (int to = 0; to < 2; ++to) {
-        for (NetworkSimulator::Datagram& d : network.TakeDue(at[1 - to], at[to], now)) {
+        network.TakeDue(at[1 - to], at[to], now, arriving[to]);
+        for (NetworkSimulator::Datagram& d : arriving[to]) {
           std::string error;
           ASSERT_EQ(ends[to].Receive(now, d.bytes, 9, received[to], error), FrameLink::Received::Ok)
               << error;
@@ -67,6 +70,27 @@ struct Wire {
     }
   }
 };
+
+TEST(NetworkSimulator, ADatagramInAReusedBufferCarriesOnlyItsOwnBytes) {
+  NetworkSimulator network{3};
+  const NetworkSimulator::Endpoint a = network.AddEndpoint(), b = network.AddEndpoint();
+  std::vector<NetworkSimulator::Datagram> due;
+  // Long, short, empty and long again: each lands in the buffer an earlier one left behind.
+  const Packet sizes[] = {Numbered(1, 900), Numbered(2, 5), Numbered(3, 0), Numbered(4, 600)};
+  double now = 0;
+  for (const Packet& p : sizes) {
+    network.Send(a, b, now, p, 7);
+    network.Send(a, b, now, Numbered(9, 40));
+    now += 0.01;
+    network.TakeDue(a, b, now, due);
+    ASSERT_EQ(due.size(), 2u);
+    EXPECT_EQ(due[0].bytes, p);
+    EXPECT_EQ(due[0].tag, 7);
+    EXPECT_EQ(due[1].bytes, Numbered(9, 40));
+  }
+  network.TakeDue(a, b, now + 1, due);
+  EXPECT_TRUE(due.empty());
+}
 
 TEST(FrameLink, ReliablePacketsArriveOnceInOrderThroughLossDuplicationAndReordering) {
   struct Case {

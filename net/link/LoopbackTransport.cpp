@@ -67,9 +67,10 @@ void LoopbackTransport::Step(double now) {
   if (role_ == Role::Client) {
     StepLink(clientLink_, now);
   } else {
-    std::vector<ConnectionId> ids;
-    for (auto& [id, link] : state_->links) ids.push_back(id);
-    for (ConnectionId id : ids) StepLink(id, now);
+    // Stepping a link may end it, so the ids are gathered first.
+    stepIds_.clear();
+    for (auto& [id, link] : state_->links) stepIds_.push_back(id);
+    for (ConnectionId id : stepIds_) StepLink(id, now);
   }
   Flush();
 }
@@ -91,7 +92,8 @@ void LoopbackTransport::StepLink(ConnectionId id, double now) {
   auto it = state_->links.find(id);
   if (it == state_->links.end()) return;
   Link& link = it->second;
-  for (NetworkSimulator::Datagram& d : state_->network.TakeDue(Peer(link), Self(link), now)) {
+  state_->network.TakeDue(Peer(link), Self(link), now, arrivals_);
+  for (NetworkSimulator::Datagram& d : arrivals_) {
     TransportEvent e;
     e.connection = id;
     switch (static_cast<PacketKind>(d.tag)) {

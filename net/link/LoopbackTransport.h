@@ -9,6 +9,7 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "net/link/FrameLink.h"
 #include "net/link/LinkConditions.h"
@@ -58,6 +59,9 @@ class LoopbackTransport final : public Transport {
   ConnectionId clientLink_;  // the client's link; unused by the server end
   double now_;
   std::deque<TransportEvent> events_;
+  // The last step's datagrams for a link; their buffers go back to the network on the next.
+  std::vector<NetworkSimulator::Datagram> arrivals_;
+  std::vector<ConnectionId> stepIds_;  // the server's links, gathered for one step
   std::map<ConnectionId, Connection> connections_;
   FrameBatch batch_;
 };

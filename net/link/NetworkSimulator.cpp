@@ -61,7 +61,7 @@ void NetworkSimulator::Send(Endpoint from, Endpoint to, double now,
     d.due = due;
     d.seq = nextSeq_++;
     d.tag = tag;
-    d.bytes.assign(bytes.begin(), bytes.end());
+    Fill(d, bytes);
   };
   if (Chance(c.duplication)) add(now + delay());
   add(now + delay());
@@ -78,19 +78,38 @@ void NetworkSimulator::SendInOrder(Endpoint from, Endpoint to, double now,
   path.lastInOrderDue = d.due;
   d.seq = nextSeq_++;
   d.tag = tag;
-  d.bytes.assign(bytes.begin(), bytes.end());
+  Fill(d, bytes);
   path.inFlight.push_back(std::move(d));
+}
+
+void NetworkSimulator::Fill(Datagram& d, std::span<const std::uint8_t> bytes) {
+  if (!spare_.empty()) {
+    d.bytes = std::move(spare_.back());
+    spare_.pop_back();
+  }
+  d.bytes.assign(bytes.begin(), bytes.end());
 }
 
 std::vector<NetworkSimulator::Datagram> NetworkSimulator::TakeDue(Endpoint from, Endpoint to,
                                                                   double now) {
   std::vector<Datagram> due;
+  TakeDue(from, to, now, due);
+  return due;
+}
+
+void NetworkSimulator::TakeDue(Endpoint from, Endpoint to, double now, std::vector<Datagram>& due) {
+  for (Datagram& d : due) {
+    if (spare_.size() == kMaxSpareBuffers) break;
+    if (d.bytes.capacity() > 0) spare_.push_back(std::move(d.bytes));
+  }
+  due.clear();
   auto it = paths_.find({from, to});
-  if (it == paths_.end()) return due;
+  if (it == paths_.end()) return;
   std::vector<Datagram>& flying = it->second.inFlight;
   auto waiting = [now](const Datagram& d) { return d.due > now; };
   if (std::none_of(flying.begin(), flying.end(), waiting)) {
-    // Everything has arrived, as always without latency: no partition, no buffer for it.
+    // Everything has arrived, as always without latency: no partition, and both lists keep
+    // their room.
     due.swap(flying);
   } else {
     auto split = std::stable_partition(flying.begin(), flying.end(), waiting);
@@ -100,7 +119,6 @@ std::vector<NetworkSimulator::Datagram> NetworkSimulator::TakeDue(Endpoint from,
   std::sort(due.begin(), due.end(), [](const Datagram& a, const Datagram& b) {
     return a.due != b.due ? a.due < b.due : a.seq < b.seq;
   });
-  return due;
 }
 
 void NetworkSimulator::Drop(Endpoint from, Endpoint to) {

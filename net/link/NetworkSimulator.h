@@ -48,6 +48,9 @@ class NetworkSimulator {
                    std::uint8_t tag);
   // Moves what has reached `to` from `from` by `now` out of the network, in arrival order.
   std::vector<Datagram> TakeDue(Endpoint from, Endpoint to, double now);
+  // The same into `due`, whose earlier datagrams are done with: their buffers carry later sends,
+  // so a caller that keeps one `due` stops allocating once the traffic has peaked.
+  void TakeDue(Endpoint from, Endpoint to, double now, std::vector<Datagram>& due);
   // Forgets what is in flight from `from` to `to`.
   void Drop(Endpoint from, Endpoint to);
   bool Quiet(Endpoint from, Endpoint to) const;
@@ -72,12 +75,17 @@ class NetworkSimulator {
   Node* Counted(Endpoint from);
   bool Chance(double p);
   Path& PathOf(Endpoint from, Endpoint to) { return paths_[{from, to}]; }
+  // A datagram's bytes in a buffer taken back from an earlier one where there is one.
+  void Fill(Datagram& d, std::span<const std::uint8_t> bytes);
 
   std::mt19937_64 random_;
   std::uint64_t nextSeq_ = 0;
   Endpoint nextEndpoint_ = 1;
   std::map<Endpoint, Node> nodes_;
   std::map<std::pair<Endpoint, Endpoint>, Path> paths_;
+  // Buffers of taken datagrams, kept for the next sends; a handful covers a room's burst.
+  static constexpr std::size_t kMaxSpareBuffers = 64;
+  std::vector<std::vector<std::uint8_t>> spare_;
   std::uint64_t sent_ = 0;
   std::uint64_t lost_ = 0;
 };
