@@ -359,6 +359,10 @@ struct PhysicsWorld::Bullet {
     }
     world.getPairCache()->setOverlapFilterCallback(&filter);
     world.setGravity(btVector3(0, 0, 0));
+    // A moving body's broadphase box reaches half its size further the way it moves, so the
+    // trees are searched for it again every few steps instead of every step; pairs found a
+    // little early only cost their narrow phase.
+    broadphase.setVelocityPrediction(1.0f);
   }
 
   RoundBoxAlgorithm::CreateFunc roundBox{false};
