@@ -1,5 +1,7 @@
 #include "engine/Component.h"
 
+#include <algorithm>
+
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
 
@@ -55,6 +57,7 @@ void Component::SetEnabled(bool enabled) {
 void Component::ScheduleCall(MethodKey key, std::function<void()> call, float seconds) {
   Engine& e = engine();
   double delay = seconds > 0 ? seconds : 0.0;
+  e.earliestCall_ = std::min(e.earliestCall_, e.time_ + delay);
   e.calls_.push_back(
       {e.time_ + delay, e.nextCallSeq_++, Ref<Component>(this), key, std::move(call)});
 }

@@ -168,6 +168,7 @@ void Engine::RefreshHooks() {
 }
 
 void Engine::RunDelayedCalls() {
+  if (earliestCall_ > time_ + kTimeEpsilon) return;
   // Calls scheduled while these run (even with no delay) wait for the next frame.
   std::uint64_t seqLimit = nextCallSeq_;
   std::vector<std::size_t> due;
@@ -199,6 +200,8 @@ void Engine::RunDelayedCalls() {
     runningCalls_ = false;
   }
   std::erase_if(calls_, [](const DelayedCall& c) { return c.cancelled || !c.target; });
+  earliestCall_ = std::numeric_limits<double>::infinity();
+  for (const DelayedCall& c : calls_) earliestCall_ = std::min(earliestCall_, c.due);
 }
 
 void Engine::EndOfFrame() {

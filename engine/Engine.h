@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <optional>
@@ -212,6 +213,8 @@ class Engine {
   std::vector<Ref<Component>> awaitingCreate_;
 
   std::vector<DelayedCall> calls_;
+  // No call in calls_ is due before this; a frame before it looks at none of them.
+  double earliestCall_ = std::numeric_limits<double>::infinity();
   std::uint64_t nextCallSeq_ = 0;
   bool runningCalls_ = false;
 

@@ -217,6 +217,31 @@ TEST_F(EngineTest, DelayedCallsRunInDueOrderAndZeroDelayWaitsAFrame) {
   EXPECT_EQ(c.seen, (std::vector<std::string>{"first", "second", "again"}));
 }
 
+// Frames with nothing due skip the calls; a call scheduled later but due sooner, and the calls
+// left after a pass, still run on their frames.
+TEST_F(EngineTest, DelayedCallsRunOnTimeWhateverOrderTheyWereScheduledIn) {
+  class Timer : public Component {
+   public:
+    std::vector<std::string> seen;
+    void Far() { seen.push_back("far@" + std::to_string(engine().time())); }
+    void Near() { seen.push_back("near@" + std::to_string(engine().time())); }
+    void Chained() { seen.push_back("chained@" + std::to_string(engine().time())); }
+    void Rescheduling() {
+      seen.push_back("rescheduling@" + std::to_string(engine().time()));
+      Invoke(&Timer::Chained, 0.25f);
+    }
+  };
+  Timer& t = engine.CreateObject("t").AddComponent<Timer>();
+  t.Invoke(&Timer::Far, 2.0f);
+  for (int i = 0; i < 4; ++i) engine.Frame(0.25f);  // 1.0 s: nothing due yet
+  EXPECT_TRUE(t.seen.empty());
+  t.Invoke(&Timer::Near, 0.25f);
+  t.Invoke(&Timer::Rescheduling, 0.5f);
+  for (int i = 0; i < 6; ++i) engine.Frame(0.25f);  // to 2.5 s
+  EXPECT_EQ(t.seen, (std::vector<std::string>{"near@1.250000", "rescheduling@1.500000",
+                                              "chained@1.750000", "far@2.000000"}));
+}
+
 TEST_F(EngineTest, DestroyedComponentsCallsNeverRunAndRefsGoEmpty) {
   Probe& p = AddProbe("a");
   GameObject& obj = p.gameObject();

@@ -169,6 +169,8 @@ bool Web::Cancel(std::uint64_t id) {
 }
 
 void Web::Poll() {
+  // Nothing in flight: no transfer can have finished or be waiting to go.
+  if (requests_.empty()) return;
   int running = 0;
   curl_multi_perform(Multi(multi_), &running);
   // Take every finished transfer out first: callbacks may start or cancel requests.
