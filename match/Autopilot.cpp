@@ -34,12 +34,18 @@ float Flat(const Vector3& v, Vector3& out) {
 
 Autopilot::Autopilot(Engine& engine, std::uint64_t seed) : engine_(engine), random_(seed) {}
 
-void Autopilot::Stop() {
+void Autopilot::CentreAxis(const std::string& name) {
   Input& input = engine_.input();
-  input.SetAxis("Horizontal", 0);
-  input.SetAxis("Vertical", 0);
-  input.SetAxis("MouseX", 0);
-  input.SetAxis("MouseY", 0);
+  const float now = input.GetAxisRaw(name);
+  if (now != 0 || std::signbit(now)) input.SetAxis(name, 0);
+}
+
+void Autopilot::Stop() {
+  // Hands off: most frames they are off already, and an axis never set reads 0 as well.
+  CentreAxis(horizontal_);
+  CentreAxis(vertical_);
+  CentreAxis(mouseX_);
+  CentreAxis(mouseY_);
 }
 
 void Autopilot::PickTeam() {
@@ -83,12 +89,12 @@ void Autopilot::Steer(GameObject& avatar, const Vector3& target, float speed) {
     Flat(controller->cameraTarget->transform().forward(), forward);
   }
   const Vector3 right = Vector3::Cross(Vector3::Up(), forward);
-  input.SetAxis("Horizontal", Vector3::Dot(to, right) * speed);
-  input.SetAxis("Vertical", Vector3::Dot(to, forward) * speed);
+  input.SetAxis(horizontal_, Vector3::Dot(to, right) * speed);
+  input.SetAxis(vertical_, Vector3::Dot(to, forward) * speed);
   // Drag the camera round towards where it walks, as a thumb on the screen would.
   const float angle = std::atan2(Vector3::Dot(to, right), Vector3::Dot(to, forward)) * kRadToDeg;
-  input.SetAxis("MouseX", std::clamp(angle / 30.0f, -1.0f, 1.0f));
-  input.SetAxis("MouseY", 0);
+  input.SetAxis(mouseX_, std::clamp(angle / 30.0f, -1.0f, 1.0f));
+  CentreAxis(mouseY_);
 }
 
 GameObject* Autopilot::NearestEnemy(const TeamMember& me, const Vector3& from, float& distance) {

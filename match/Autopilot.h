@@ -45,8 +45,17 @@ class Autopilot {
   GameObject* NearestEnemy(const TeamMember& me, const Vector3& from, float& distance);
   GameObject* ActiveObjective(Goal& goal);
 
+  // Puts an axis at 0 unless it is there already (a set costs two look-ups by name); a -0 left
+  // by steering is set again, so what the axis reads is exactly what a set would leave.
+  void CentreAxis(const std::string& name);
+
   Engine& engine_;
   Random random_;
+  // The input names, built once rather than on every set.
+  const std::string horizontal_ = "Horizontal";
+  const std::string vertical_ = "Vertical";
+  const std::string mouseX_ = "MouseX";
+  const std::string mouseY_ = "MouseY";
   double teamPickAt_ = -1;
   double nextTeamTry_ = 0;
   double nextRebalance_ = 0;

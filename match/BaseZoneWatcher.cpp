@@ -4,6 +4,7 @@
 #include "engine/Engine.h"
 #include "match/GameManager.h"
 #include "match/ObjectiveProgress.h"
+#include "match/Teams.h"
 #include "net/client/RealtimeView.h"
 
 namespace arena {
@@ -40,7 +41,7 @@ void BaseZoneWatcher::OnFrame() {
 
 void BaseZoneWatcher::OnTriggerStay(Collider& other) {
   const GameObject& o = other.gameObject();
-  if (o.CompareTag("Revive") || o.CompareTag("pler")) reviveCounter += 1;
+  if (HasTag(o, "Revive") || HasTag(o, "pler")) reviveCounter += 1;
 }
 
 void BaseZoneWatcher::CheckPosition() {

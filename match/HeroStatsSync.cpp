@@ -5,6 +5,7 @@
 #include "engine/Engine.h"
 #include "match/DamageSource.h"
 #include "match/GameManager.h"
+#include "match/HeldByName.h"
 #include "match/PlayerHealth.h"
 #include "net/client/RealtimeView.h"
 #include "room/AvatarController.h"
@@ -52,7 +53,7 @@ void HeroStatsSync::Warn() {
 
 void HeroStatsSync::OnFrame() {
   if (view && view->isOwnedLocallyInHierarchy()) {
-    GameManager* gm = GameManager::Find(engine());
+    GameManager* gm = FindHeld(engine(), manager_, "GameController");
     if (gm != nullptr && !gm->StatsIntact()) {
       Warn();
       return;
@@ -73,11 +74,17 @@ void HeroStatsSync::OnFrame() {
   if (!parsedFrom_ || *parsedFrom_ != statsText) {
     parsedFrom_ = statsText;
     parsed_ = ParseStatsText(statsText);
+    parsedChecked_ = false;
   }
   if (!parsed_) return;
   currentStats = *parsed_;
   if (!firstStats_) firstStats_ = currentStats;
-  if (*firstStats_ != currentStats) Warn();
+  // The first stats never change once taken, so the comparison waits for the next parse.
+  if (!parsedChecked_) {
+    parsedChecked_ = true;
+    parsedDiffers_ = *firstStats_ != *parsed_;
+  }
+  if (parsedDiffers_) Warn();
   if (playerHealth) playerHealth->maxHealth = currentStats[2];
   for (const Ref<DamageSource>& d : basicVolumes) {
     if (d) d->damage.Set(currentStats[0]);

@@ -49,11 +49,15 @@ class HeroStatsSync : public Component {
 
  private:
   void Warn();
+  Ref<GameManager> manager_;  // the owner's, held between frames: a look-up by name scans the scene
   std::optional<std::vector<std::int32_t>> firstStats_;
   std::optional<std::array<std::int32_t, 4>> builtFrom_;
   std::string builtText_;
   std::optional<std::string> parsedFrom_;
   std::optional<std::vector<std::int32_t>> parsed_;
+  // Whether parsed_ differs from the first stats, worked out once per parse.
+  bool parsedChecked_ = false;
+  bool parsedDiffers_ = false;
 };
 
 }  // namespace arena

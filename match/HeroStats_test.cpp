@@ -66,18 +66,64 @@ TEST(HeroStatsSyncTest, OwnersStatsReachEveryPeersCopy) {
   EXPECT_TRUE(warning.activeSelf());
 }
 
-TEST(HeroStatsSyncTest, EditedStatsOfTheOwnerAreNotPublished) {
+// One player's own avatar, its stats watched by a hidden warning object.
+struct OwnedStats {
+  static GameObject& HiddenWarning(HeroStatsSync& stats) {
+    GameObject& w = stats.engine().CreateObject("Warning");
+    w.SetActive(false);
+    stats.statsWarnings = {&w};
+    return w;
+  }
   MatchWorld m;
-  auto& owner = m.Join();
+  net::testing::Player& owner = m.Join();
   GameObject& avatar = m.SpawnAvatar(owner, "xkdrkr");
-  auto& stats = *avatar.GetComponent<HeroStatsSync>();
-  GameObject& warning = owner.engine->CreateObject("Warning");
-  warning.SetActive(false);
-  stats.statsWarnings = {&warning};
-  MatchWorld::Manager(owner).basicDamage.rawForTesting() = 900;
+  HeroStatsSync& stats = *avatar.GetComponent<HeroStatsSync>();
+  GameObject& warning = HiddenWarning(stats);
+};
+
+TEST(HeroStatsSyncTest, EditedStatsOfTheOwnerAreNotPublished) {
+  OwnedStats o;
+  MatchWorld::Manager(o.owner).basicDamage.rawForTesting() = 900;
+  o.m.world.Pump(0.1);
+  EXPECT_EQ(o.stats.statsText, "25,40,100,0");
+  EXPECT_TRUE(o.warning.activeSelf());
+}
+
+// The owner's manager is held between frames; the one whose stats go out is the live, active
+// "GameController", and a second parse of changed stats is compared with the first again.
+TEST(HeroStatsSyncTest, TheOwnerPublishesTheManagerNowNamedGameController) {
+  OwnedStats o;
+  MatchWorld& m = o.m;
+  net::testing::Player& owner = o.owner;
+  HeroStatsSync& stats = o.stats;
+  GameObject& warning = o.warning;
   m.world.Pump(0.1);
   EXPECT_EQ(stats.statsText, "25,40,100,0");
+
+  GameObject& first = *owner.engine->Find("GameController");
+  GameObject& second = owner.engine->CreateObject("Spare");
+  auto& spare = second.AddComponent<GameManager>();
+  spare.basicDamage.Set(7);
+  spare.skillDamage.Set(8);
+  spare.maxHealth.Set(100);
+  m.world.Pump(0.1);
+  EXPECT_EQ(stats.statsText, "25,40,100,0") << "only the object named so counts";
+  EXPECT_FALSE(warning.activeSelf());
+
+  first.SetActive(false);
+  second.SetName("GameController");
+  m.world.Pump(0.1);
+  EXPECT_EQ(stats.statsText, "7,8,100,0");
+  EXPECT_EQ(stats.basicVolumes[0]->damage.Get(), 7);
   EXPECT_TRUE(warning.activeSelf());
+
+  // Back to the first stats: no new warning (the shown one stays shown by design).
+  warning.SetActive(false);
+  second.SetActive(false);
+  first.SetActive(true);
+  m.world.Pump(0.1);
+  EXPECT_EQ(stats.statsText, "25,40,100,0");
+  EXPECT_FALSE(warning.activeSelf());
 }
 
 TEST(GameManagerTest, HeroIndexPicksTheTablesAndOutOfRangeKeepsSceneValues) {

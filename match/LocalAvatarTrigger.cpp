@@ -8,7 +8,7 @@ namespace arena {
 
 void LocalAvatarTrigger::OnTriggerStay(Collider& other) {
   for (GameObject* o = &other.gameObject(); o != nullptr; o = o->parent()) {
-    if (o->CompareTag(kPlayerTag)) {
+    if (HasTag(*o, kPlayerTag)) {
       if (IsLocallyOwned(*o)) lastContact_ = engine().time();
       return;
     }

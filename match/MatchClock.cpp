@@ -79,10 +79,20 @@ void MatchClock::OnFrame() {
   lastBlueScore = blueScore;
   lastRedScore = redScore;
 
-  SetText(redScoreLabel, std::to_string(redScore));
-  SetText(blueScoreLabel, std::to_string(blueScore));
-  SetText(redScoreCopyLabel, std::to_string(redScore));
-  SetText(blueScoreCopyLabel, std::to_string(blueScore));
+  // Formatted when a score changes, written every frame.
+  if (!scoreTextsBuilt_ || redScore != shownRedScore_) {
+    shownRedScore_ = redScore;
+    redScoreText_ = std::to_string(redScore);
+  }
+  if (!scoreTextsBuilt_ || blueScore != shownBlueScore_) {
+    shownBlueScore_ = blueScore;
+    blueScoreText_ = std::to_string(blueScore);
+  }
+  scoreTextsBuilt_ = true;
+  SetText(redScoreLabel, redScoreText_);
+  SetText(blueScoreLabel, blueScoreText_);
+  SetText(redScoreCopyLabel, redScoreText_);
+  SetText(blueScoreCopyLabel, blueScoreText_);
 
   if (TeamMember* local = members_.Local()) {
     const bool blue = IsBlueSide(local->teamCode);

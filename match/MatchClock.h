@@ -69,6 +69,12 @@ class MatchClock : public Component {
   std::string clockText_;
   int shownMinutes_ = 0;
   int shownSeconds_ = 0;
+  // The score texts last formatted, and the scores they show.
+  bool scoreTextsBuilt_ = false;
+  std::int32_t shownRedScore_ = 0;
+  std::int32_t shownBlueScore_ = 0;
+  std::string redScoreText_;
+  std::string blueScoreText_;
 };
 
 }  // namespace arena

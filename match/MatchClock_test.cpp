@@ -73,6 +73,34 @@ TEST_F(MatchClockRoomTest, ScoreLimitSixWinsAtTheSeventhPoint) {
   EXPECT_EQ(m.board.Count("Room 0"), 2) << "once per peer and match";
 }
 
+TEST_F(MatchClockRoomTest, ScoreLabelsFollowEveryChangeOfTheTokens) {
+  MatchClock& clock = MatchWorld::Clock(*red);
+  Engine& e = *red->engine;
+  clock.redScoreLabel = &e.CreateObject("RedScore").AddComponent<TextLabel>();
+  clock.blueScoreLabel = &e.CreateObject("BlueScore").AddComponent<TextLabel>();
+  clock.redScoreCopyLabel = &e.CreateObject("RedScoreCopy").AddComponent<TextLabel>();
+  clock.blueScoreCopyLabel = &e.CreateObject("BlueScoreCopy").AddComponent<TextLabel>();
+  auto expectScores = [&](const char* redText, const char* blueText) {
+    EXPECT_EQ(clock.redScoreLabel->text, redText);
+    EXPECT_EQ(clock.redScoreCopyLabel->text, redText);
+    EXPECT_EQ(clock.blueScoreLabel->text, blueText);
+    EXPECT_EQ(clock.blueScoreCopyLabel->text, blueText);
+  };
+  m.world.Pump(0.1);
+  expectScores("0", "0");
+  Deaths(*blue, 2);
+  expectScores("2", "0");
+  Deaths(*red, 1);
+  expectScores("2", "1");
+  // Written every frame, so an edit lasts one frame at most.
+  clock.redScoreLabel->text = "edited";
+  m.world.Pump(0.1);
+  expectScores("2", "1");
+  blue->client->Disconnect();
+  m.world.Pump(0.3);
+  expectScores("0", "1");
+}
+
 TEST_F(MatchClockRoomTest, ScoreLimitOneWinsAtTheSecondPoint) {
   for (Player* p : {red, blue}) MatchWorld::Clock(*p).scoreLimit = 1;
   Deaths(*red, 1);

@@ -16,6 +16,10 @@ namespace {
 void SetText(const Ref<TextLabel>& label, const std::string& text) {
   if (label) label->text = text;
 }
+// Straight from the literal: a temporary string of a text this long would be allocated.
+void SetText(const Ref<TextLabel>& label, const char* text) {
+  if (label) label->text = text;
+}
 
 void SetActive(const Ref<GameObject>& o, bool active) {
   if (o) o->SetActive(active);

@@ -141,7 +141,7 @@ void PlayerHealth::OnHit(Collider& other) {
   if (stun != nullptr) Play(hitAnimator, "GameUtility");
   if (IsLocallyOwned(gameObject())) {
     Invoke(&PlayerHealth::ApplyPendingDamage, kHitDelay);
-    if (hitter.GetComponent<DamageSource>() != nullptr || hitter.CompareTag("GameCoin")) {
+    if (hitter.GetComponent<DamageSource>() != nullptr || HasTag(hitter, "GameCoin")) {
       Play(hitAnimator, "GameUtility");
     }
     lastHitObject = &hitter;
@@ -163,7 +163,7 @@ void PlayerHealth::ApplyPendingDamage() {
   if (!HasTeam(code)) return;
   const char* hostileTag = IsBlueSide(code) ? kRedTag : kBlueTag;
   GameObject* hitter = lastHitObject.get();
-  if (hitter == nullptr || !hitter->CompareTag(hostileTag)) return;
+  if (hitter == nullptr || !HasTag(*hitter, hostileTag)) return;
   auto* source = hitter->GetComponent<DamageSource>();
   if (source == nullptr) return;
   const std::int32_t amount = source->damage.Get();
@@ -191,7 +191,7 @@ void PlayerHealth::ZoneDamageTick() {
 }
 
 void PlayerHealth::OnTriggerStay(Collider& other) {
-  if (other.gameObject().CompareTag("GameCoin")) inDamageZone = true;
+  if (HasTag(other.gameObject(), "GameCoin")) inDamageZone = true;
 }
 
 void PlayerHealth::ShowNumber(const char* templateName, std::int32_t amount) {

@@ -4,6 +4,7 @@
 #include "engine/Engine.h"
 #include "engine/OutlineEffect.h"
 #include "engine/TextLabel.h"
+#include "match/HeldByName.h"
 #include "match/PlayerCount.h"
 #include "match/Teams.h"
 
@@ -38,8 +39,8 @@ void TeamMember::OnTriggerEnter(Collider& other) {
 
 void TeamMember::OnFrame() {
   if (!IsLocallyOwned(gameObject())) return;
-  GameObject* lobbyObject = engine().Find("PlayerCount");
-  lobby = lobbyObject == nullptr ? nullptr : lobbyObject->GetComponent<PlayerCount>();
+  // Held between frames: finding it by name scans the whole scene.
+  FindHeld(engine(), lobby, "PlayerCount");
   if (lobby && !lobby->teamChoiceOpen && teamCode.empty()) engine().LoadScene("Full");
 }
 

@@ -5,12 +5,12 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/GameObject.h"
 #include "engine/Object.h"
 
 namespace arena {
 
 class Engine;
-class GameObject;
 class TeamMember;
 
 inline constexpr const char* kRedCode = "xkdrkr";
@@ -21,12 +21,32 @@ inline constexpr const char* kBlueTag = "Finish";
 inline constexpr const char* kRedTag = "GameController";
 inline constexpr const char* kPlayerTag = "Player";
 
+// Exact comparison for the short codes and tags tested on every frame and trigger contact: with
+// a literal the length is known, so it compiles to a word compare instead of a library call.
+inline bool SameText(std::string_view text, std::string_view exact) {
+  if (text.size() != exact.size()) return false;
+  for (std::size_t i = 0; i < exact.size(); ++i) {
+    if (text[i] != exact[i]) return false;
+  }
+  return true;
+}
+inline bool HasTag(const GameObject& object, std::string_view tag) {
+  return SameText(object.tag(), tag);
+}
+
 // Side test: any "b" in the code is Blue, everything else (the empty code too) is Red.
 inline bool IsBlueSide(std::string_view code) {
-  return code.find('b') != std::string_view::npos;
+  for (char c : code) {
+    if (c == 'b') return true;
+  }
+  return false;
 }
 inline bool HasTeam(std::string_view code) {
-  return code.find(kTeamMark) != std::string_view::npos;
+  const std::string_view mark = kTeamMark;
+  for (std::size_t i = 0; i + mark.size() <= code.size(); ++i) {
+    if (SameText(code.substr(i, mark.size()), mark)) return true;
+  }
+  return false;
 }
 // The tag a side's own parts carry.
 inline const char* TeamTag(std::string_view code) {
@@ -53,12 +73,16 @@ class MemberIndex {
   // Every avatar's member, whatever its code, in the engine's order; valid until the next Refresh.
   const std::vector<TeamMember*>& All();
   // Whether any "Player" object, member or not, was there at the last Refresh.
-  bool anyPlayer() const { return !objects_.empty(); }
+  bool anyPlayer() const { return !entries_.empty(); }
 
  private:
-  std::vector<Ref<GameObject>> objects_;
-  std::vector<Ref<TeamMember>> members_;  // by object; empty where it has none
-  std::vector<bool> hadMember_;
+  // One per "Player" object, side by side so a pass reads them in one sweep.
+  struct Entry {
+    Ref<GameObject> object;
+    Ref<TeamMember> member;  // empty where it has none
+    bool hadMember = false;
+  };
+  std::vector<Entry> entries_;
   // Reused from pass to pass, so reading the lists allocates nothing once they have grown.
   TeamLists lists_;
   std::vector<TeamMember*> all_;

@@ -19,9 +19,12 @@ TEST(TeamCodeTest, CountingAndSideTests) {
     bool countsRed, countsBlue, blueSide, hasTeam;
   };
   const Case cases[] = {
-      {"xkdrkr", true, false, false, true},  {"xkdrkb", false, true, true, true},
-      {"xkdrk", false, false, false, true},  {"", false, false, false, false},
-      {"xkdrkbb", false, false, true, true}, {"b", false, false, true, false},
+      {"xkdrkr", true, false, false, true},   {"xkdrkb", false, true, true, true},
+      {"xkdrk", false, false, false, true},   {"", false, false, false, false},
+      {"xkdrkbb", false, false, true, true},  {"b", false, false, true, false},
+      {"zzxkdrk", false, false, false, true}, {"xkdr", false, false, false, false},
+      {"Xkdrkr", false, false, false, false}, {"xkdrkB", false, false, false, true},
+      {"xkdrkrx", false, false, false, true}, {"bxkdrk", false, false, true, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.code);
@@ -146,6 +149,35 @@ TEST(TeamMemberTest, ALocalPlayerWithoutATeamLeavesWhenTheLobbyCloses) {
   EXPECT_EQ(p.engine->activeSceneName(), "SampleScene");
   lobby.teamChoiceOpen = false;
   m.world.Pump(0.1);
+  EXPECT_EQ(p.engine->activeSceneName(), "Full");
+}
+
+// The lobby is held between frames, but the one that counts is the live, active "PlayerCount".
+TEST(TeamMemberTest, TheLobbyThatClosesIsTheOneNowNamedPlayerCount) {
+  MatchWorld m;
+  auto& p = m.Join();
+  p.engine->RegisterScene("Full", [](Engine&) {});
+  GameObject& first = *p.engine->Find("PlayerCount");
+  auto& firstLobby = first.AddComponent<PlayerCount>();
+  GameObject& avatar = m.SpawnAvatar(p);
+  auto& member = *avatar.GetComponent<TeamMember>();
+  m.world.Pump(0.5);
+  EXPECT_EQ(member.lobby.get(), &firstLobby);
+
+  GameObject& second = p.engine->CreateObject("Second");
+  auto& secondLobby = second.AddComponent<PlayerCount>();
+  m.world.Pump(0.1);
+  EXPECT_EQ(member.lobby.get(), &firstLobby) << "only the object named so counts";
+
+  first.SetName("Old");
+  second.SetName("PlayerCount");
+  p.engine->Frame(0.02f);
+  EXPECT_EQ(member.lobby.get(), &secondLobby);
+  firstLobby.teamChoiceOpen = false;
+  p.engine->Frame(0.02f);
+  EXPECT_EQ(p.engine->activeSceneName(), "SampleScene") << "the renamed lobby no longer counts";
+  secondLobby.teamChoiceOpen = false;
+  p.engine->Frame(0.02f);
   EXPECT_EQ(p.engine->activeSceneName(), "Full");
 }
 
