@@ -251,6 +251,7 @@ void Engine::Register(GameObject& object) {
 }
 
 void Engine::Tag(GameObject& object) {
+  ++lookupStamp_;
   std::vector<GameObject*>& list = tagged_[object.tag_];
   auto at = std::lower_bound(list.begin(), list.end(), object.sceneIndex_,
                              [](const GameObject* o, std::size_t i) { return o->sceneIndex_ < i; });
@@ -258,6 +259,7 @@ void Engine::Tag(GameObject& object) {
 }
 
 void Engine::Untag(GameObject& object) {
+  ++lookupStamp_;
   auto it = tagged_.find(object.tag_);
   if (it != tagged_.end()) std::erase(it->second, &object);
 }

@@ -83,6 +83,10 @@ class Engine {
   // their list; and only how many there are.
   void FindAllWithTag(const std::string& tag, std::vector<GameObject*>& out) const;
   std::size_t CountWithTag(const std::string& tag) const;
+  // Changes whenever a tag look-up or a component look-up could answer differently: objects
+  // created, retagged, destroyed or marked for it, components added or destroyed or marked for
+  // it, active states and parents changed. Game code may keep what it found while it holds.
+  std::uint64_t sceneStamp() const { return hierarchyStamp_ + lookupStamp_; }
   // Every live object of the scene in creation order, active or not.
   std::vector<GameObject*> AllObjects() const;
   template <class T>
@@ -208,6 +212,9 @@ class Engine {
   // Bumped whenever an object's active state or parent changes; objects cache their
   // active-in-hierarchy state against it.
   std::uint64_t hierarchyStamp_ = 1;
+  // Bumped whenever an object is tagged or untagged (created, retagged, destroyed) and whenever
+  // an object's components come, go or are marked for destruction.
+  std::uint64_t lookupStamp_ = 0;
 
   int buildDepth_ = 0;
   std::vector<Ref<Component>> awaitingCreate_;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -407,6 +408,37 @@ TEST_F(EngineTest, TagLookUpsFollowRetaggingAndDestruction) {
   a.SetTag("Untagged");
   EXPECT_EQ(engine.FindWithTag("Untagged"), &a);
   EXPECT_EQ(engine.FindWithTag("Player"), &c);
+}
+
+// Game code keeps tag and component look-ups while the scene stamp holds: every change that
+// could alter one of their answers moves it, and frames without such changes leave it.
+TEST_F(EngineTest, TheSceneStampMovesWithEveryChangeALookUpCouldSee) {
+  class Other : public Component {};
+  GameObject& a = engine.CreateObject("a");
+  GameObject& b = engine.CreateObject("b");
+  Probe& probe = AddProbe("p", &a);
+  engine.Frame(0.1f);
+  const std::vector<std::pair<const char*, std::function<void()>>> changes = {
+      {"create", [&] { engine.CreateObject("c"); }},
+      {"retag", [&] { b.SetTag("Player"); }},
+      {"add component", [&] { b.AddComponent<Other>(); }},
+      {"mark component", [&] { engine.Destroy(probe); }},
+      {"destroy component", [&] { engine.Frame(0.0f); }},
+      {"deactivate", [&] { a.SetActive(false); }},
+      {"activate", [&] { a.SetActive(true); }},
+      {"reparent", [&] { b.SetParent(&a); }},
+      {"mark object", [&] { engine.Destroy(b); }},
+      {"destroy object", [&] { engine.Frame(0.0f); }},
+  };
+  for (const auto& [what, change] : changes) {
+    const std::uint64_t before = engine.sceneStamp();
+    change();
+    EXPECT_NE(engine.sceneStamp(), before) << what;
+  }
+  const std::uint64_t quiet = engine.sceneStamp();
+  a.SetTag("Untagged");  // the tag it has
+  for (int i = 0; i < 3; ++i) engine.Frame(0.1f);
+  EXPECT_EQ(engine.sceneStamp(), quiet);
 }
 
 TEST_F(EngineTest, ChildTransformsFollowTheirParent) {

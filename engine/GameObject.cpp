@@ -161,6 +161,11 @@ void GameObject::SetTag(std::string tag) {
   engine_.Tag(*this);
 }
 
+void GameObject::ForgetLookups() {
+  lookups_.clear();
+  ++engine_.lookupStamp_;
+}
+
 void GameObject::Attach(std::unique_ptr<Component> component) {
   Component& c = *component;
   c.owner_ = this;

@@ -186,7 +186,7 @@ class GameObject final : public Object {
   }
   void Attach(std::unique_ptr<Component> component);
   // Called whenever a component of this object is added, marked for destruction or removed.
-  void ForgetLookups() { lookups_.clear(); }
+  void ForgetLookups();
   // Runs enable/disable hooks after the active state of this subtree changed.
   void PropagateActive(bool wasActive);
 

@@ -66,8 +66,15 @@ void MatchClock::OnFrame() {
     Show(lowTimeWarning);
     if (lowTimeLabel) lowTimeLabel->color = Color(1, 0, 0, 1);
   }
-  const auto redScore = static_cast<std::int32_t>(engine().CountWithTag(kRedPointTag));
-  const auto blueScore = static_cast<std::int32_t>(engine().CountWithTag(kBluePointTag));
+  // The score tokens are counted again only when objects or tags changed.
+  if (!tokensCounted_ || engine().sceneStamp() != tokensCountedAt_) {
+    tokensCounted_ = true;
+    tokensCountedAt_ = engine().sceneStamp();
+    redTokens_ = static_cast<std::int32_t>(engine().CountWithTag(kRedPointTag));
+    blueTokens_ = static_cast<std::int32_t>(engine().CountWithTag(kBluePointTag));
+  }
+  const std::int32_t redScore = redTokens_;
+  const std::int32_t blueScore = blueTokens_;
   members_.Refresh(engine());
   const bool anyAvatar = members_.anyPlayer();
 

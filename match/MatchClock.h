@@ -75,6 +75,11 @@ class MatchClock : public Component {
   std::int32_t shownBlueScore_ = 0;
   std::string redScoreText_;
   std::string blueScoreText_;
+  // The score tokens as last counted, and the engine's scene stamp then.
+  bool tokensCounted_ = false;
+  std::uint64_t tokensCountedAt_ = 0;
+  std::int32_t redTokens_ = 0;
+  std::int32_t blueTokens_ = 0;
 };
 
 }  // namespace arena

@@ -18,6 +18,10 @@ TeamLists GatherMembers(const Engine& engine) {
 }
 
 void MemberIndex::Refresh(const Engine& engine) {
+  // Nothing tagged, destroyed, reparented, switched or given components since the last look.
+  if (&engine == seenEngine_ && engine.sceneStamp() == seenStamp_) return;
+  seenEngine_ = &engine;
+  seenStamp_ = engine.sceneStamp();
   std::vector<GameObject*>& now = scratch_;
   engine.FindAllWithTag(kPlayerTag, now);
   bool same = now.size() == entries_.size();

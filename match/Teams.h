@@ -1,6 +1,7 @@
 #pragma once
 // The team codes and the two tests applied to them, member gathering, and the local avatar.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -87,6 +88,9 @@ class MemberIndex {
   TeamLists lists_;
   std::vector<TeamMember*> all_;
   std::vector<GameObject*> scratch_;  // this pass's "Player" objects
+  // The engine and its scene stamp at the last look-up.
+  const Engine* seenEngine_ = nullptr;
+  std::uint64_t seenStamp_ = 0;
 };
 
 // True when the object's networked view (on it or a parent) is owned by this peer.
