@@ -83,13 +83,26 @@ class Animator : public Component {
 
  private:
   void Start(const std::string& state);
+  // Adds the uncounted repeats to the history and the counts.
+  void FoldRepeats();
   // Fires the current clip's events up to `time` seconds into the state.
   void FireUntil(float time);
   void Fire(const AnimationEvent& event);
 
+  // What a per-frame repeat and the per-frame hook read, kept together at the front.
+  // The newest run's state is the current one and has started: a repeat of it has nothing to do.
+  bool settled_ = false;
+  bool hasStarted_ = false;
+  // Repeats of the settled state not yet added to the newest run, its count and the history's
+  // size; only ever non-zero while settled_.
+  std::size_t repeats_ = 0;
   std::string currentState_;
   // The current state's clip, or null; clips live in map nodes, which stay put.
   const AnimationClip* currentClip_ = nullptr;
+  const std::vector<std::size_t>* order_ = nullptr;  // the current clip's, in its map node
+  std::size_t nextEvent_ = 0;
+  float stateTime_ = 0;
+  std::uint64_t startedFrame_ = 0;
   std::uint64_t starts_ = 0;  // counts Start calls, so a firing loop sees a state change
   // The last kHistoryLength plays as runs of one state, oldest first. Avatars play the same
   // state frame after frame, so a repeat only bumps the newest run's count.
@@ -102,18 +115,11 @@ class Animator : public Component {
   std::map<std::string, int, std::less<>> counts_;
   // The count of the state played last, which is also the newest run's state.
   int* lastCount_ = nullptr;
-  // The newest run's state is the current one and has started: a repeat of it has nothing to do.
-  bool settled_ = false;
   struct Clip {
     AnimationClip clip;
     std::vector<std::size_t> order;  // the clip's events by time
   };
   std::map<std::string, Clip, std::less<>> clips_;
-  const std::vector<std::size_t>* order_ = nullptr;  // the current clip's, in its map node
-  std::size_t nextEvent_ = 0;
-  float stateTime_ = 0;
-  std::uint64_t startedFrame_ = 0;
-  bool hasStarted_ = false;
 };
 
 }  // namespace arena
