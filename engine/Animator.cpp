@@ -15,13 +15,7 @@ constexpr int kMaxCyclesPerFrame = 8;
 
 Animator::~Animator() = default;
 
-void Animator::Play(const std::string& state) {
-  // A repeat of the settled state only counts: per-frame callers make this the common case, and
-  // the count touches nothing outside this object. Reads and the next other play take it in.
-  if (settled_ && state == currentState_) {
-    ++repeats_;
-    return;
-  }
+void Animator::PlayOther(const std::string& state) {
   FoldRepeats();
   if (!history_.empty() && history_.back().state == state) {
     ++history_.back().plays;

@@ -55,7 +55,15 @@ class Animator : public Component {
   // Switches to `state`. Playing the state that is already playing lets it go on, so a caller
   // may play every frame; a different state starts from 0. Recorded whether or not the animator
   // is active; an empty name is a state like any other.
-  void Play(const std::string& state);
+  void Play(const std::string& state) {
+    // A repeat of the settled state only counts: per-frame callers make this the common case,
+    // and the count touches nothing outside this object. Reads and the next other play take it in.
+    if (settled_ && state == currentState_) {
+      ++repeats_;
+      return;
+    }
+    PlayOther(state);
+  }
   // Starts `state` from 0 even when it is already playing.
   void PlayFromStart(const std::string& state);
 
@@ -82,6 +90,8 @@ class Animator : public Component {
   void OnFrame() override;
 
  private:
+  // Play of anything but a repeat of the settled state.
+  void PlayOther(const std::string& state);
   void Start(const std::string& state);
   // Adds the uncounted repeats to the history and the counts.
   void FoldRepeats();
