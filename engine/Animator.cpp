@@ -15,7 +15,8 @@ constexpr int kMaxCyclesPerFrame = 8;
 
 Animator::~Animator() = default;
 
-void Animator::Play(const std::string& state) {
+void Animator::PlayOther(const std::string& state) {
+  FoldRepeats();
   if (!history_.empty() && history_.back().state == state) {
     ++history_.back().plays;
   } else {
@@ -37,9 +38,33 @@ void Animator::Play(const std::string& state) {
   Start(state);
 }
 
+void Animator::FoldRepeats() {
+  if (repeats_ == 0) return;
+  history_.back().plays += repeats_;
+  *lastCount_ += static_cast<int>(repeats_);
+  historySize_ += repeats_;
+  repeats_ = 0;
+  while (historySize_ > kHistoryLength) {
+    Run& oldest = history_.front();
+    std::size_t drop = std::min(oldest.plays, historySize_ - kHistoryLength);
+    oldest.plays -= drop;
+    historySize_ -= drop;
+    if (oldest.plays == 0) history_.pop_front();
+  }
+}
+
 std::deque<std::string> Animator::playedStates() const {
+  // The uncounted repeats extend the newest run and push as many of the oldest plays out.
+  std::size_t total = historySize_ + repeats_;
+  std::size_t skip = total > kHistoryLength ? total - kHistoryLength : 0;
   std::deque<std::string> out;
-  for (const Run& run : history_) out.insert(out.end(), run.plays, run.state);
+  for (std::size_t i = 0; i < history_.size(); ++i) {
+    const Run& run = history_[i];
+    std::size_t plays = run.plays + (i + 1 == history_.size() ? repeats_ : 0);
+    std::size_t dropped = std::min(plays, skip);
+    skip -= dropped;
+    out.insert(out.end(), plays - dropped, run.state);
+  }
   return out;
 }
 
@@ -95,7 +120,8 @@ bool Animator::stateEnded() const {
 
 int Animator::PlayCount(const std::string& state) const {
   auto it = counts_.find(state);
-  return it == counts_.end() ? 0 : it->second;
+  if (it == counts_.end()) return 0;
+  return it->second + (&it->second == lastCount_ ? static_cast<int>(repeats_) : 0);
 }
 
 void Animator::OnFrame() {

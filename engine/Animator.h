@@ -55,7 +55,15 @@ class Animator : public Component {
   // Switches to `state`. Playing the state that is already playing lets it go on, so a caller
   // may play every frame; a different state starts from 0. Recorded whether or not the animator
   // is active; an empty name is a state like any other.
-  void Play(const std::string& state);
+  void Play(const std::string& state) {
+    // A repeat of the settled state only counts: per-frame callers make this the common case,
+    // and the count touches nothing outside this object. Reads and the next other play take it in.
+    if (settled_ && state == currentState_) {
+      ++repeats_;
+      return;
+    }
+    PlayOther(state);
+  }
   // Starts `state` from 0 even when it is already playing.
   void PlayFromStart(const std::string& state);
 
@@ -82,14 +90,29 @@ class Animator : public Component {
   void OnFrame() override;
 
  private:
+  // Play of anything but a repeat of the settled state.
+  void PlayOther(const std::string& state);
   void Start(const std::string& state);
+  // Adds the uncounted repeats to the history and the counts.
+  void FoldRepeats();
   // Fires the current clip's events up to `time` seconds into the state.
   void FireUntil(float time);
   void Fire(const AnimationEvent& event);
 
+  // What a per-frame repeat and the per-frame hook read, kept together at the front.
+  // The newest run's state is the current one and has started: a repeat of it has nothing to do.
+  bool settled_ = false;
+  bool hasStarted_ = false;
+  // Repeats of the settled state not yet added to the newest run, its count and the history's
+  // size; only ever non-zero while settled_.
+  std::size_t repeats_ = 0;
   std::string currentState_;
   // The current state's clip, or null; clips live in map nodes, which stay put.
   const AnimationClip* currentClip_ = nullptr;
+  const std::vector<std::size_t>* order_ = nullptr;  // the current clip's, in its map node
+  std::size_t nextEvent_ = 0;
+  float stateTime_ = 0;
+  std::uint64_t startedFrame_ = 0;
   std::uint64_t starts_ = 0;  // counts Start calls, so a firing loop sees a state change
   // The last kHistoryLength plays as runs of one state, oldest first. Avatars play the same
   // state frame after frame, so a repeat only bumps the newest run's count.
@@ -102,18 +125,11 @@ class Animator : public Component {
   std::map<std::string, int, std::less<>> counts_;
   // The count of the state played last, which is also the newest run's state.
   int* lastCount_ = nullptr;
-  // The newest run's state is the current one and has started: a repeat of it has nothing to do.
-  bool settled_ = false;
   struct Clip {
     AnimationClip clip;
     std::vector<std::size_t> order;  // the clip's events by time
   };
   std::map<std::string, Clip, std::less<>> clips_;
-  const std::vector<std::size_t>* order_ = nullptr;  // the current clip's, in its map node
-  std::size_t nextEvent_ = 0;
-  float stateTime_ = 0;
-  std::uint64_t startedFrame_ = 0;
-  bool hasStarted_ = false;
 };
 
 }  // namespace arena

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "engine/Engine.h"
@@ -49,6 +50,38 @@ TEST(Animator, RecordsPlaysInOrderAndKeepsOnlyRecentHistory) {
   EXPECT_EQ(animator.PlayCount("s299"), 1);
   for (int i = 0; i < 300; ++i) animator.Play("Idle");
   EXPECT_EQ(animator.playedStates(), std::deque<std::string>(Animator::kHistoryLength, "Idle"));
+}
+
+TEST(Animator, ReadsBetweenRepeatsSeeEveryPlay) {
+  // A per-frame caller and a reader in between, as a display or a test reads every frame.
+  Engine engine;
+  Animator& animator = engine.CreateObject("Hero").AddComponent<Animator>();
+  animator.Play("Idle");
+  for (int i = 1; i <= 300; ++i) {
+    animator.Play("Walk");
+    ASSERT_EQ(animator.PlayCount("Walk"), i);
+    ASSERT_EQ(animator.PlayCount("Idle"), 1);
+    std::deque<std::string> played = animator.playedStates();
+    std::size_t plays = static_cast<std::size_t>(i) + 1;
+    ASSERT_EQ(played.size(), std::min(plays, Animator::kHistoryLength));
+    ASSERT_EQ(played.front(), plays <= Animator::kHistoryLength ? "Idle" : "Walk") << i;
+    ASSERT_EQ(played.back(), "Walk");
+  }
+  // The next other state lands after all of them, and they still fall out oldest first.
+  animator.Play("Idle");
+  EXPECT_EQ(animator.PlayCount("Walk"), 300);
+  EXPECT_EQ(animator.PlayCount("Idle"), 2);
+  std::deque<std::string> expected(Animator::kHistoryLength - 1, "Walk");
+  expected.push_back("Idle");
+  EXPECT_EQ(animator.playedStates(), expected);
+  animator.Play("Idle");
+  animator.Play("Walk");
+  EXPECT_EQ(animator.PlayCount("Idle"), 3);
+  expected.pop_front();
+  expected.pop_front();
+  expected.push_back("Idle");
+  expected.push_back("Walk");
+  EXPECT_EQ(animator.playedStates(), expected);
 }
 
 // Records the calls an animation event makes.

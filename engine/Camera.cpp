@@ -25,7 +25,8 @@ Camera* Camera::Main(const Engine& engine) {
     const GameObject& object = camera->gameObject();
     if (object.IsPendingDestroy() || !camera->isActiveAndEnabled()) continue;
     if (firstActive == nullptr || before(camera, firstActive)) firstActive = camera;
-    if (object.CompareTag("MainCamera") && (tagged == nullptr || before(camera, tagged))) {
+    // Compared in place: every billboard asks each frame, and a literal would make a string.
+    if (object.tag() == "MainCamera" && (tagged == nullptr || before(camera, tagged))) {
       tagged = camera;
     }
   }

@@ -9,11 +9,11 @@ namespace arena {
 ParentConstraint::~ParentConstraint() = default;
 
 int ParentConstraint::AddSource(Ref<GameObject> source, float weight) {
-  sources_.push_back({std::move(source), weight, {}, {}});
+  sources_.push_back({{std::move(source), weight, {}, {}}, Quaternion::Euler(Vector3{})});
   return static_cast<int>(sources_.size()) - 1;
 }
 
-ParentConstraintSource* ParentConstraint::At(int index) {
+ParentConstraint::Entry* ParentConstraint::At(int index) {
   bool valid = index >= 0 && index < sourceCount();
   assert(valid && "no constraint source at that index");
   return valid ? &sources_[static_cast<std::size_t>(index)] : nullptr;
@@ -25,19 +25,22 @@ void ParentConstraint::RemoveSource(int index) {
 
 const ParentConstraintSource& ParentConstraint::GetSource(int index) const {
   assert(index >= 0 && index < sourceCount());
-  return sources_.at(static_cast<std::size_t>(index));
+  return sources_.at(static_cast<std::size_t>(index)).source;
 }
 
 void ParentConstraint::SetWeight(int index, float weight) {
-  if (auto* s = At(index)) s->weight = weight;
+  if (auto* s = At(index)) s->source.weight = weight;
 }
 
 void ParentConstraint::SetTranslationOffset(int index, const Vector3& offset) {
-  if (auto* s = At(index)) s->translationOffset = offset;
+  if (auto* s = At(index)) s->source.translationOffset = offset;
 }
 
 void ParentConstraint::SetRotationOffset(int index, const Vector3& eulerDegrees) {
-  if (auto* s = At(index)) s->rotationOffset = eulerDegrees;
+  if (auto* s = At(index)) {
+    s->source.rotationOffset = eulerDegrees;
+    s->offsetTurn = Quaternion::Euler(eulerDegrees);
+  }
 }
 
 void ParentConstraint::Apply() {
@@ -46,13 +49,14 @@ void ParentConstraint::Apply() {
   Quaternion rotation{0, 0, 0, 0};
   Quaternion first;
   bool haveFirst = false;
-  for (const ParentConstraintSource& s : sources_) {
+  for (const Entry& entry : sources_) {
+    const ParentConstraintSource& s = entry.source;
     const GameObject* source = s.source.get();
     if (source == nullptr || !(s.weight > 0)) continue;
     const Transform& t = source->transform();
     Quaternion r = t.rotation();
     Vector3 p = t.position() + r * s.translationOffset;
-    Quaternion q = (r * Quaternion::Euler(s.rotationOffset)).Normalized();
+    Quaternion q = (r * entry.offsetTurn).Normalized();
     if (!haveFirst) {
       first = q;
       haveFirst = true;

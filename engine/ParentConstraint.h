@@ -46,8 +46,13 @@ class ParentConstraint : public Component {
   void OnFrame() override;
 
  private:
-  ParentConstraintSource* At(int index);
-  std::vector<ParentConstraintSource> sources_;
+  struct Entry {
+    ParentConstraintSource source;
+    // Euler(source.rotationOffset), worked out when the offset is set rather than every frame.
+    Quaternion offsetTurn;
+  };
+  Entry* At(int index);
+  std::vector<Entry> sources_;
 };
 
 }  // namespace arena

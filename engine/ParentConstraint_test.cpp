@@ -43,6 +43,16 @@ TEST(ParentConstraint, OneSourceWithOffsetsPlacesTheObjectInTheSourcesFrame) {
   ExpectNear(camera.transform().position(), {0, 5.5f, -29.2f});
   ExpectNear(camera.transform().forward(), {0, -std::sin(down), std::cos(down)});
 
+  // A new rotation offset holds from the next frame on; the position offset stays as it was.
+  constraint.SetRotationOffset(i, {-20, 90, 0});
+  engine.Frame(0.02f);
+  float up = 20 * kDegToRad;
+  ExpectNear(camera.transform().forward(), {std::cos(up), std::sin(up), 0});
+  ExpectNear(camera.transform().position(), {0, 5.5f, -29.2f});
+  constraint.SetRotationOffset(i, {15, 0, 0});
+  engine.Frame(0.02f);
+  ExpectNear(camera.transform().forward(), {0, -std::sin(down), std::cos(down)});
+
   constraint.constraintActive = false;
   target.transform().SetPosition({50, 0, 0});
   engine.Frame(0.02f);

@@ -1,5 +1,8 @@
 #include "room/RoomConnectionManager.h"
 
+#include <charconv>
+#include <string_view>
+
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
 #include "engine/ParentConstraint.h"
@@ -7,6 +10,26 @@
 #include "room/AvatarController.h"
 
 namespace arena {
+
+namespace {
+
+// Shows prefix, the number and suffix on `label`. The corner labels read the same frame after
+// frame, so the text is only written when it differs, and never built in a string of its own.
+void ShowNumber(TextLabel& label, std::string_view prefix, int number, std::string_view suffix) {
+  char digits[16];
+  const char* end = std::to_chars(digits, digits + sizeof digits, number).ptr;
+  std::string_view middle(digits, static_cast<std::size_t>(end - digits));
+  std::string_view shown = label.text;
+  if (shown.size() == prefix.size() + middle.size() + suffix.size() &&
+      shown.substr(0, prefix.size()) == prefix &&
+      shown.substr(prefix.size(), middle.size()) == middle &&
+      shown.substr(prefix.size() + middle.size()) == suffix) {
+    return;
+  }
+  label.text.assign(prefix).append(middle).append(suffix);
+}
+
+}  // namespace
 
 void RoomConnectionManager::OnCreate() {
   PrefStore& prefs = engine().prefs();
@@ -115,12 +138,10 @@ void RoomConnectionManager::Disconnectd() {
 
 void RoomConnectionManager::OnFrame() {
   Engine& e = engine();
-  if (TextLabel* label = roomText.get()) {
-    label->text = "Room " + std::to_string(e.prefs().GetInt("Room"));
-  }
+  if (TextLabel* label = roomText.get()) ShowNumber(*label, "Room ", e.prefs().GetInt("Room"), "");
   float ping = roomClient ? roomClient->ping() : -1;
   float q = ping * 0.25f;
-  if (TextLabel* label = pingText.get()) label->text = std::to_string(static_cast<int>(q)) + " ms";
+  if (TextLabel* label = pingText.get()) ShowNumber(*label, "", static_cast<int>(q), " ms");
   if (q > 110) e.log().Debug("ping " + std::to_string(q) + " ms");
   if (!spawned_) return;
   UpdatePing(q);

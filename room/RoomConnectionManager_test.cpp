@@ -103,6 +103,33 @@ TEST_F(RoomConnectionTest, JoinSpawnsTheOwnedAvatarShowsTheRoomAndPointsTheCamer
   EXPECT_EQ(Label("RoomText"), "Room 4");
 }
 
+TEST_F(RoomConnectionTest, TheCornerLabelsFollowTheirValuesWhateverTheyWereLeftShowing) {
+  prefs = {{"Room", 4}, {"Server", 0}};
+  Start();
+  ASSERT_TRUE(room.world.PumpUntil([&] { return bool(manager().localAvatar); }));
+  struct Case {
+    int room;
+    const char* roomLeft;  // what someone else wrote on the labels since the last frame
+    const char* pingLeft;
+  };
+  const Case cases[] = {
+      {4, "Room 4", "0 ms"},     {4, "Room 44", "ms"},    {123, "Room 12", " ms"},
+      {-7, "Room -7x", "-0 ms"}, {-7, "Room -", "0 ms "}, {-7, "xRoom -7", ""},
+      {5, "Room 4", "1 ms"},     {-7, "Room -8", "0 mS"}, {-7, "Ruom -7", "0ms "},
+      {0, "Room 0 ms", "10 ms"}, {2147483647, "", "0 s"}, {-2147483647 - 1, "Room", "ms 0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.room);
+    engine().prefs().SetInt("Room", c.room);
+    engine().Find("RoomText")->GetComponent<TextLabel>()->text = c.roomLeft;
+    engine().Find("PingText")->GetComponent<TextLabel>()->text = c.pingLeft;
+    room.world.Step();
+    EXPECT_EQ(Label("RoomText"), "Room " + std::to_string(c.room));
+    int q = static_cast<int>(player->client->ping() * 0.25f);
+    EXPECT_EQ(Label("PingText"), std::to_string(q) + " ms");
+  }
+}
+
 TEST_F(RoomConnectionTest, AJoinAfterAFailedAttemptUsesTheNextNameAndSuccessClearsTheCount) {
   prefs = {{"Room", 7}, {"SGM", 1}, {"skibidinew", 5}};
   Start();
