@@ -110,8 +110,7 @@ void RoomClient::OnFrame() {
   double now = engine().time();
   if (transport_) {
     transport_->Step(now);
-    TransportEvent e;
-    while (state_ != State::Closed && transport_->Poll(e)) HandleEvent(e);
+    while (state_ != State::Closed && transport_->Poll(event_)) HandleEvent(event_);
   }
   if (state_ == State::Connected) {
     for (Ref<RealtimeView>& v : std::exchange(adoptLater_, {})) {

@@ -166,6 +166,7 @@ class RoomClient final : public Component, public ViewRoom {
 
   std::unique_ptr<Transport> transport_;
   ConnectionId connection_ = 0;
+  TransportEvent event_;  // kept between frames: its buffers go back to the transport for reuse
 
   std::unique_ptr<StreamEventDispatcher> dispatcher_;  // made on first use, with the engine's log
   ClientObjects objects_;

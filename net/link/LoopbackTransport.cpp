@@ -135,10 +135,7 @@ void LoopbackTransport::StepLink(ConnectionId id, double now) {
 }
 
 bool LoopbackTransport::Poll(TransportEvent& event) {
-  if (events_.empty()) return false;
-  event = std::move(events_.front());
-  events_.pop_front();
-  return true;
+  return events_.Pop(event);
 }
 
 bool LoopbackTransport::Send(ConnectionId connection, Channel channel,
