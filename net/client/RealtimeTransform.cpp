@@ -42,8 +42,8 @@ bool RealtimeTransform::isOwnedLocally() const {
 }
 
 bool RealtimeTransform::IsOwnedLocallyBy(const RealtimeView* v) const {
-  if (v == nullptr || !v->isNetworked()) return false;
-  return IsOwnedLocallyIn(*v, *v->room());
+  const ViewRoom* room = v == nullptr ? nullptr : v->networkedRoom();
+  return room != nullptr && IsOwnedLocallyIn(*v, *room);
 }
 
 bool RealtimeTransform::IsOwnedLocallyIn(const RealtimeView& v, const ViewRoom& room) const {
