@@ -332,6 +332,8 @@ TEST_F(BinderTest, ReadsNeverAnswerFromAnEarlierTargetOrName) {
 
   binder.PropertyName[0] = 'S';  // the name edited in place
   EXPECT_EQ(binder.stringProperty(), std::nullopt) << "names are case-sensitive";
+  binder.PropertyName[0] = 's';
+  EXPECT_EQ(binder.stringProperty(), Text("doomed")) << "found again once the name is right";
   binder.PropertyName = "intProperty";
   EXPECT_THROW(binder.stringProperty(), BinderError) << "an int under the same target";
 

@@ -42,9 +42,13 @@ bool RealtimeTransform::isOwnedLocally() const {
 }
 
 bool RealtimeTransform::IsOwnedLocallyBy(const RealtimeView* v) const {
-  if (v == nullptr || !v->isNetworked()) return false;
-  ClientId me = v->room()->clientID();
-  ClientId owner = owner_ != kNoClient ? owner_ : v->ownerID();
+  const ViewRoom* room = v == nullptr ? nullptr : v->networkedRoom();
+  return room != nullptr && IsOwnedLocallyIn(*v, *room);
+}
+
+bool RealtimeTransform::IsOwnedLocallyIn(const RealtimeView& v, const ViewRoom& room) const {
+  ClientId me = room.clientID();
+  ClientId owner = owner_ != kNoClient ? owner_ : v.ownerID();
   return me != kNoClient && owner == me;
 }
 
@@ -74,8 +78,9 @@ Pose RealtimeTransform::CurrentPose() const {
 
 void RealtimeTransform::OnFrame() {
   RealtimeView* v = view();
-  if (v == nullptr || !v->isNetworked()) return;
-  if (!IsOwnedLocallyBy(v)) {
+  ViewRoom* room = v == nullptr ? nullptr : v->networkedRoom();
+  if (room == nullptr) return;
+  if (!IsOwnedLocallyIn(*v, *room)) {
     Follow(engine().deltaTime());
     return;
   }
@@ -85,7 +90,7 @@ void RealtimeTransform::OnFrame() {
   bool moved = !sentOnce_ || !(pose == lastSent_);
   float rate = moved ? sendRate : restSendRate;
   if (rate <= 0 || now - lastSend_ + 1e-9 < 1.0 / rate) return;
-  v->room()->SendTransform(v->objectID(), key_, nextSequence_++, pose);
+  room->SendTransform(v->objectID(), key_, nextSequence_++, pose);
   lastSend_ = now;
   lastSent_ = pose;
   sentOnce_ = true;

@@ -17,6 +17,7 @@
 namespace arena::net {
 
 class RealtimeView;
+class ViewRoom;
 
 class RealtimeTransform final : public Component {
  public:
@@ -47,6 +48,8 @@ class RealtimeTransform final : public Component {
   Pose CurrentPose() const;
   // isOwnedLocally given this transform's view(), so a frame looks the view up once.
   bool IsOwnedLocallyBy(const RealtimeView* v) const;
+  // The same for a networked view and its room, as OnFrame has them at hand.
+  bool IsOwnedLocallyIn(const RealtimeView& v, const ViewRoom& room) const;
   void Follow(float dt);
 
   // Where the last easing step left the pose exactly as it found it, and with what: the same

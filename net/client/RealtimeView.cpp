@@ -89,6 +89,11 @@ ViewRoom* RealtimeView::room() const {
   return networkedView()->room_.get();
 }
 
+ViewRoom* RealtimeView::networkedRoom() const {
+  const RealtimeView* v = networkedView();
+  return v->configured() ? v->room_.get() : nullptr;
+}
+
 void RealtimeView::RequestOwnership() {
   RealtimeView* v = networkedView();
   if (ViewRoom* r = v->room_.get()) r->RequestOwnership(v->id_, 0);

@@ -47,6 +47,8 @@ class RealtimeView final : public Component, private ModelObserver {
   RoomClient* roomClient() const;
   // The room as views and transform sync see it; null when not networked.
   ViewRoom* room() const;
+  // room() when isNetworked(), else null: both answers from one look-up.
+  ViewRoom* networkedRoom() const;
 
   // Asks the room to make this client the owner; the owner changes when the room says so.
   void RequestOwnership();

@@ -110,8 +110,7 @@ void RoomClient::OnFrame() {
   double now = engine().time();
   if (transport_) {
     transport_->Step(now);
-    TransportEvent e;
-    while (state_ != State::Closed && transport_->Poll(e)) HandleEvent(e);
+    while (state_ != State::Closed && transport_->Poll(event_)) HandleEvent(event_);
   }
   if (state_ == State::Connected) {
     for (Ref<RealtimeView>& v : std::exchange(adoptLater_, {})) {
@@ -203,17 +202,19 @@ bool RoomClient::HandleMessage(MessageType type, Bytes body, std::string& error)
     case MessageType::Spawn:
       return DecodeAnd<net::Spawn>(body, error,
                                    [&](net::Spawn& m) { objects_.SpawnRemote(m.object); });
-    case MessageType::RemoteDeltas:
-      return DecodeAnd<RemoteDeltas>(body, error, [&](RemoteDeltas& m) {
-        auto context = StreamContext::ReliableDelta(&dispatcher(), m.updateId);
-        objects_.ApplyDeltas(m.deltas, context);
-      });
-    case MessageType::Echo:
-      return DecodeAnd<Echo>(body, error, [&](Echo& m) {
-        auto context = StreamContext::ReliableDelta(&dispatcher(), m.updateId);
-        objects_.ApplyDeltas(m.deltas, context);
-        dispatcher().Dispatch(m.updateId);
-      });
+    case MessageType::RemoteDeltas: {
+      if (!DecodeBody(body, remoteDeltas_, error)) return false;
+      auto context = StreamContext::ReliableDelta(&dispatcher(), remoteDeltas_.updateId);
+      objects_.ApplyDeltas(remoteDeltas_.deltas, context);
+      return true;
+    }
+    case MessageType::Echo: {
+      if (!DecodeBody(body, echo_, error)) return false;
+      auto context = StreamContext::ReliableDelta(&dispatcher(), echo_.updateId);
+      objects_.ApplyDeltas(echo_.deltas, context);
+      dispatcher().Dispatch(echo_.updateId);
+      return true;
+    }
     case MessageType::Destroy:
       return DecodeAnd<net::Destroy>(body, error,
                                      [&](net::Destroy& m) { objects_.DestroyRemote(m.objectId); });
@@ -309,12 +310,9 @@ void RoomClient::SendDeltas() {
   std::uint32_t updateId = nextUpdateId_;
   auto context = StreamContext::ReliableDelta(&dispatcher(), updateId);
   deltaBytes_.clear();
-  struct Placed {
-    ObjectId objectId;
-    RealtimeView::Written at;
-  };
-  std::vector<Placed> placed;
-  std::vector<RealtimeView::Written> written;
+  std::vector<Placed>& placed = placed_;
+  std::vector<RealtimeView::Written>& written = written_;
+  placed.clear();
   for (Ref<RealtimeView>& ref : std::exchange(dirtyViews_, {})) {
     RealtimeView* v = ref.get();
     if (v == nullptr || !v->isNetworked() || !v->hasDirtyModels()) continue;
@@ -323,8 +321,9 @@ void RoomClient::SendDeltas() {
     for (const RealtimeView::Written& w : written) placed.push_back({v->objectID(), w});
   }
   if (placed.empty()) return;
-  ModelDeltas message;
+  ModelDeltas& message = deltasOut_;
   message.updateId = updateId;
+  message.deltas.clear();
   for (const Placed& p : placed) {
     message.deltas.push_back(
         {p.objectId, p.at.key, Bytes(deltaBytes_.data() + p.at.begin, p.at.end - p.at.begin)});

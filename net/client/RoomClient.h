@@ -30,6 +30,7 @@
 #include "engine/Math.h"
 #include "net/client/ClientObjects.h"
 #include "net/client/PingTracker.h"
+#include "net/client/RealtimeView.h"
 #include "net/client/Room.h"
 #include "net/client/StreamEventDispatcher.h"
 #include "net/client/ViewRoom.h"
@@ -166,6 +167,7 @@ class RoomClient final : public Component, public ViewRoom {
 
   std::unique_ptr<Transport> transport_;
   ConnectionId connection_ = 0;
+  TransportEvent event_;  // kept between frames: its buffers go back to the transport for reuse
 
   std::unique_ptr<StreamEventDispatcher> dispatcher_;  // made on first use, with the engine's log
   ClientObjects objects_;
@@ -181,6 +183,16 @@ class RoomClient final : public Component, public ViewRoom {
   std::vector<std::uint8_t> unreliableOut_;  // kept between sends for its capacity
   std::vector<TransformUpdate> transformsOut_;
   std::vector<std::uint8_t> deltaBytes_;
+  // Kept between frames for their capacity, like the buffers above.
+  struct Placed {
+    ObjectId objectId;
+    RealtimeView::Written at;
+  };
+  std::vector<Placed> placed_;
+  std::vector<RealtimeView::Written> written_;
+  ModelDeltas deltasOut_;
+  RemoteDeltas remoteDeltas_;
+  Echo echo_;
 };
 
 }  // namespace arena::net

@@ -259,21 +259,14 @@ void ServiceAll(ENetHost* host, Handle&& handle, AfterRound&& afterRound) {
 
 // A received packet is a frame for the link, or the closing note when it came on that channel.
 FrameLink::Received TakePacket(double now, const ENetEvent& event, ConnectionId connection,
-                               FrameLink& link, std::deque<TransportEvent>& events,
-                               std::string& note, std::string& error) {
+                               FrameLink& link, EventQueue& events, std::string& note,
+                               std::string& error) {
   std::span<const std::uint8_t> bytes(event.packet->data, event.packet->dataLength);
   if (event.channelID == kNoteChannel) {
     note = Truncated(bytes);
     return FrameLink::Received::Ok;
   }
   return link.Receive(now, bytes, connection, events, error);
-}
-
-bool PopEvent(std::deque<TransportEvent>& events, TransportEvent& event) {
-  if (events.empty()) return false;
-  event = std::move(events.front());
-  events.pop_front();
-  return true;
 }
 
 // Whether a received datagram opens a connection: a CONNECT command, sent to no peer yet.
@@ -682,7 +675,7 @@ std::size_t EnetServerTransport::socketBufferBytes() const {
 }
 
 bool EnetServerTransport::Poll(TransportEvent& event) {
-  return PopEvent(events_, event);
+  return events_.Pop(event);
 }
 
 void EnetServerTransport::Track(Slot& slot) {
@@ -907,7 +900,7 @@ void EnetClientTransport::Step(double now) {
 }
 
 bool EnetClientTransport::Poll(TransportEvent& event) {
-  return PopEvent(events_, event);
+  return events_.Pop(event);
 }
 
 bool EnetClientTransport::Send(ConnectionId connection, Channel channel,

@@ -21,7 +21,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <optional>
 #include <span>
@@ -169,7 +168,7 @@ class EnetServerTransport final : public Transport {
   EnetServerOptions options_;
   _ENetHost* host_ = nullptr;
   std::vector<std::unique_ptr<Slot>> slots_;
-  std::deque<TransportEvent> events_;
+  EventQueue events_;
   std::vector<Slot*> violators_;
   std::vector<Slot*> pending_;  // slots holding packets
   std::vector<Slot*> heard_;    // slots heard from since the last Flush
@@ -236,7 +235,7 @@ class EnetClientTransport final : public Transport {
   _ENetPeer* peer_ = nullptr;
   State state_ = State::Connecting;
   std::string closingNote_;
-  std::deque<TransportEvent> events_;
+  EventQueue events_;
   FrameLink link_;
   std::unique_ptr<EnetCarrier> carrier_;
   std::unique_ptr<FrameLiveness> liveness_;

@@ -105,7 +105,7 @@ bool ReadRecord(FrameReader& r, Record& rec, std::string& error) {
   return ok;
 }
 
-void Deliver(std::deque<TransportEvent>& events, ConnectionId connection, Channel channel,
+void Deliver(EventQueue& events, ConnectionId connection, Channel channel,
              std::span<const std::uint8_t> bytes) {
   TransportEvent& e = events.emplace_back();
   e.kind = TransportEvent::Kind::Received;
@@ -114,8 +114,7 @@ void Deliver(std::deque<TransportEvent>& events, ConnectionId connection, Channe
   e.bytes.assign(bytes.begin(), bytes.end());
 }
 
-void Deliver(std::deque<TransportEvent>& events, ConnectionId connection,
-             std::vector<std::uint8_t>&& bytes) {
+void Deliver(EventQueue& events, ConnectionId connection, std::vector<std::uint8_t>&& bytes) {
   TransportEvent& e = events.emplace_back();
   e.kind = TransportEvent::Kind::Received;
   e.connection = connection;
@@ -250,7 +249,7 @@ void FrameLink::OnEcho(double now, std::uint32_t echoed, std::uint32_t heldMs) {
 }
 
 FrameLink::Received FrameLink::Receive(double now, std::span<const std::uint8_t> frame,
-                                       ConnectionId connection, std::deque<TransportEvent>& events,
+                                       ConnectionId connection, EventQueue& events,
                                        std::string& error) {
   // Checked whole first, so a bad frame changes nothing.
   Header h;
@@ -338,7 +337,7 @@ FrameLink::Received FrameLink::Receive(double now, std::span<const std::uint8_t>
   // What this frame delivers is taken back if it turns out to break the protocol after all.
   const std::size_t delivered = events.size();
   auto refuse = [&] {
-    events.erase(events.begin() + static_cast<std::ptrdiff_t>(delivered), events.end());
+    events.Truncate(delivered);
     return Received::Malformed;
   };
   FrameReader r(frame);

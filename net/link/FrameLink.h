@@ -19,12 +19,12 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <map>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "net/link/EventQueue.h"
 #include "net/link/Transport.h"
 
 namespace arena::net {
@@ -88,7 +88,7 @@ class FrameLink {
   // protocol; nothing of such a frame is delivered, and the link should be closed.
   // Sequence numbers do not wrap: a link lives for fewer than 2^32 reliable segments.
   Received Receive(double now, std::span<const std::uint8_t> frame, ConnectionId connection,
-                   std::deque<TransportEvent>& events, std::string& error);
+                   EventQueue& events, std::string& error);
 
   // Appends to `frames` everything not sent yet, every segment whose acknowledgement is overdue,
   // and the acknowledgement, in as few frames as fit; an acknowledgement goes alone only once

@@ -31,7 +31,7 @@ struct Wire {
   const NetworkSimulator::Endpoint at[2] = {network.AddEndpoint(), network.AddEndpoint()};
   SimulatedCarrier carriers[2] = {{network, at[0], at[1]}, {network, at[1], at[0]}};
   FrameLink ends[2];
-  std::deque<TransportEvent> received[2];
+  EventQueue received[2];
   // Kept across steps as the loopback keeps them, so every test here runs on reused buffers.
   std::vector<NetworkSimulator::Datagram> arriving[2];
   FrameBatch scratch;
@@ -202,7 +202,7 @@ TEST(FrameLink, SendsNoMoreThanTheWindowAheadOfTheOldestUnacknowledged) {
   FrameBatch batch;
   link.Build(0, batch);
   FrameLink peer;
-  std::deque<TransportEvent> got;
+  EventQueue got;
   std::string error;
   for (std::size_t i = 0; i < batch.size(); ++i) {
     ASSERT_EQ(peer.Receive(0, batch[i], 1, got, error), FrameLink::Received::Ok) << error;
@@ -263,7 +263,7 @@ TEST(FrameLink, MalformedFramesAreRefusedWholeWithAReason) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     FrameLink link;
-    std::deque<TransportEvent> got;
+    EventQueue got;
     std::string error;
     EXPECT_EQ(link.Receive(0, c.frame, 1, got, error), c.result);
     EXPECT_NE(error.find(c.reason), std::string::npos) << error;
@@ -286,7 +286,7 @@ TEST(FrameLink, JoinedPacketsKeepTheirBytesInOrder) {
   options.joinPackets = true;
   FrameLink link(options);
   FrameLink peer;
-  std::deque<TransportEvent> got;
+  EventQueue got;
   std::string error;
   auto deliver = [&](double now) {
     FrameBatch batch;
@@ -322,7 +322,7 @@ TEST(FrameLink, DropUnreliableForgetsOnlyTheUnsentUnreliable) {
   FrameBatch batch;
   link.Build(0, batch);
   FrameLink peer;
-  std::deque<TransportEvent> got;
+  EventQueue got;
   std::string error;
   ASSERT_EQ(peer.Receive(0, batch[0], 1, got, error), FrameLink::Received::Ok);
   ASSERT_EQ(got.size(), 1u);
@@ -339,7 +339,7 @@ TEST(FrameLink, FinalFramesCarryEverythingUnacknowledgedAtOnce) {
   EXPECT_TRUE(batch.empty());  // nothing due yet
   link.BuildFinal(0.01, batch);
   FrameLink peer;
-  std::deque<TransportEvent> got;
+  EventQueue got;
   std::string error;
   for (std::size_t i = 0; i < batch.size(); ++i) {
     ASSERT_EQ(peer.Receive(0.02, batch[i], 1, got, error), FrameLink::Received::Ok) << error;
@@ -380,7 +380,7 @@ TEST(FrameLink, ReliableDataPastTheWindowIsDueOnceAcknowledgementsOpenIt) {
   for (int i = 0; i < 300; ++i) sender.SendReliable(Numbered(static_cast<std::uint32_t>(i), 1000));
   FrameBatch out;
   sender.Build(0, out);
-  std::deque<TransportEvent> got;
+  EventQueue got;
   std::string error;
   for (std::size_t i = 0; i < out.size(); ++i) {
     ASSERT_EQ(receiver.Receive(0.01, out[i], 1, got, error), FrameLink::Received::Ok) << error;
@@ -409,7 +409,7 @@ TEST(FrameLink, AFrameRefusedPartwayDeliversNothing) {
                        0x02, 0x01, 0x01, 5};  // segment 1 continues a packet never started
   frame.insert(frame.end(), rest.begin(), rest.end());
   FrameLink link;
-  std::deque<TransportEvent> got;
+  EventQueue got;
   std::string error;
   EXPECT_EQ(link.Receive(0, frame, 1, got, error), FrameLink::Received::Malformed);
   EXPECT_NE(error.find("never started"), std::string::npos) << error;
@@ -422,7 +422,7 @@ TEST(FrameLink, BytesHeldPastAGapAreBounded) {
   FrameLinkOptions options;
   options.maxBytesAhead = 5000;
   FrameLink link(options);
-  std::deque<TransportEvent> got;
+  EventQueue got;
   std::string error;
   for (std::uint32_t seq = 1; seq <= 5; ++seq) {
     ASSERT_EQ(link.Receive(0, WholePacketFrame(seq, 1000), 1, got, error), FrameLink::Received::Ok)

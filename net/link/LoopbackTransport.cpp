@@ -76,6 +76,8 @@ void LoopbackTransport::Step(double now) {
 }
 
 LoopbackTransport::Connection& LoopbackTransport::ConnectionOf(ConnectionId id, Link& link) {
+  // Found first: a frame link is large, and making one to throw away on every packet shows.
+  if (auto it = connections_.find(id); it != connections_.end()) return it->second;
   return connections_
       .try_emplace(
           id, Connection{SimulatedCarrier(state_->network, Self(link), Peer(link)), FrameLink()})
@@ -135,10 +137,7 @@ void LoopbackTransport::StepLink(ConnectionId id, double now) {
 }
 
 bool LoopbackTransport::Poll(TransportEvent& event) {
-  if (events_.empty()) return false;
-  event = std::move(events_.front());
-  events_.pop_front();
-  return true;
+  return events_.Pop(event);
 }
 
 bool LoopbackTransport::Send(ConnectionId connection, Channel channel,

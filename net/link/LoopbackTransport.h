@@ -6,7 +6,6 @@
 // packet in a frame at once; acknowledgements and resends go out as each end steps. All timing
 // comes from the `now` each end passes to Step, never from a clock.
 
-#include <deque>
 #include <map>
 #include <memory>
 #include <vector>
@@ -58,7 +57,7 @@ class LoopbackTransport final : public Transport {
   Role role_;
   ConnectionId clientLink_;  // the client's link; unused by the server end
   double now_;
-  std::deque<TransportEvent> events_;
+  EventQueue events_;
   // The last step's datagrams for a link; their buffers go back to the network on the next.
   std::vector<NetworkSimulator::Datagram> arrivals_;
   std::vector<ConnectionId> stepIds_;  // the server's links, gathered for one step
