@@ -27,8 +27,12 @@ bool SameBits(const Pose& a, const Pose& b) {
 }  // namespace
 
 RealtimeView* RealtimeTransform::view() const {
-  RealtimeView* v = gameObject().GetComponentInParent<RealtimeView>();
-  return v == nullptr ? nullptr : v->networkedView();
+  const std::uint64_t stamp = engine().sceneStamp();
+  if (stamp != viewStamp_) {
+    viewFound_ = gameObject().GetComponentInParent<RealtimeView>();
+    viewStamp_ = stamp;
+  }
+  return viewFound_ == nullptr ? nullptr : viewFound_->networkedView();
 }
 
 ClientId RealtimeTransform::ownerID() const {

@@ -63,6 +63,10 @@ class RealtimeTransform final : public Component {
 
   ClientId owner_ = kNoClient;
   std::uint32_t key_ = 0;
+  // The view above this object as last looked up, and the engine's scene stamp then: a view can
+  // only come, go or move out of the chain with the stamp moving.
+  mutable std::uint64_t viewStamp_ = 0;
+  mutable RealtimeView* viewFound_ = nullptr;
   bool hasTarget_ = false;
   Pose target_;
   std::optional<Settled> settled_;

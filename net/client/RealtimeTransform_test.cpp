@@ -117,5 +117,36 @@ TEST(RealtimeTransform, OwnerSendsAtItsRateAndNonOwnersNever) {
   EXPECT_FALSE(world.serverLog.Contains(LogLevel::Info, "does not own"));
 }
 
+// A transform answers for the view above it now: one added, reparented under or destroyed
+// between two questions changes the answer at once.
+TEST(RealtimeTransform, OwnershipFollowsTheViewAboveItThroughMovesAndDestruction) {
+  RoomTestWorld world;
+  Player& a = world.Join();
+  Player& b = world.Join();
+  GameObject* mine = a.client->Instantiate("Probe", {.ownedByClient = true});
+  GameObject* theirs = b.client->Instantiate("Probe", {.ownedByClient = true});
+  world.Pump(0.3);
+  GameObject* theirsHere = CopyOf(a, IdOf(*theirs));
+  ASSERT_NE(theirsHere, nullptr);
+
+  GameObject& holder = a.engine->CreateObject("Holder", mine);
+  GameObject& part = a.engine->CreateObject("Part", &holder);
+  auto& t = part.AddComponent<RealtimeTransform>();
+  EXPECT_TRUE(t.isOwnedLocally());
+  holder.SetParent(theirsHere);
+  EXPECT_FALSE(t.isOwnedLocally()) << "under the other player's view now";
+  EXPECT_EQ(t.ownerID(), theirsHere->GetComponent<RealtimeView>()->ownerID());
+  holder.SetParent(mine);
+  EXPECT_TRUE(t.isOwnedLocally());
+  holder.SetParent(theirsHere);
+  auto* theirView = theirsHere->GetComponent<RealtimeView>();
+  a.engine->Destroy(*theirView);
+  EXPECT_EQ(t.view(), nullptr) << "the view marked for destruction no longer counts";
+  EXPECT_EQ(t.ownerID(), kNoClient);
+  a.engine->Frame(0);
+  EXPECT_EQ(t.view(), nullptr);
+  EXPECT_FALSE(t.isOwnedLocally());
+}
+
 }  // namespace
 }  // namespace arena::net
