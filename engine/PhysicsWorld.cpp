@@ -146,35 +146,40 @@ bool SameBits(const btTransform& a, const btTransform& b) {
 // Whether a manifold point came out of a narrow phase as it went in: every field the same, bit
 // for bit, but its age, which a refresh advances by one.
 bool Unchanged(const btManifoldPoint& before, const btManifoldPoint& after) {
-  auto same = [](btScalar x, btScalar y) {
-    return std::bit_cast<std::uint32_t>(x) == std::bit_cast<std::uint32_t>(y);
-  };
-  return SameBits(before.m_localPointA, after.m_localPointA) &&
-         SameBits(before.m_localPointB, after.m_localPointB) &&
-         SameBits(before.m_positionWorldOnB, after.m_positionWorldOnB) &&
-         SameBits(before.m_positionWorldOnA, after.m_positionWorldOnA) &&
-         SameBits(before.m_normalWorldOnB, after.m_normalWorldOnB) &&
-         same(before.m_distance1, after.m_distance1) &&
-         same(before.m_combinedFriction, after.m_combinedFriction) &&
-         same(before.m_combinedRollingFriction, after.m_combinedRollingFriction) &&
-         same(before.m_combinedSpinningFriction, after.m_combinedSpinningFriction) &&
-         same(before.m_combinedRestitution, after.m_combinedRestitution) &&
-         before.m_partId0 == after.m_partId0 && before.m_partId1 == after.m_partId1 &&
-         before.m_index0 == after.m_index0 && before.m_index1 == after.m_index1 &&
-         before.m_userPersistentData == after.m_userPersistentData &&
-         before.m_contactPointFlags == after.m_contactPointFlags &&
-         same(before.m_appliedImpulse, after.m_appliedImpulse) &&
-         same(before.m_prevRHS, after.m_prevRHS) &&
-         same(before.m_appliedImpulseLateral1, after.m_appliedImpulseLateral1) &&
-         same(before.m_appliedImpulseLateral2, after.m_appliedImpulseLateral2) &&
-         same(before.m_contactMotion1, after.m_contactMotion1) &&
-         same(before.m_contactMotion2, after.m_contactMotion2) &&
-         same(before.m_contactCFM, after.m_contactCFM) &&
-         same(before.m_contactERP, after.m_contactERP) &&
-         same(before.m_frictionCFM, after.m_frictionCFM) &&
-         before.m_lifeTime + 1 == after.m_lifeTime &&
-         SameBits(before.m_lateralFrictionDir1, after.m_lateralFrictionDir1) &&
-         SameBits(before.m_lateralFrictionDir2, after.m_lateralFrictionDir2);
+  using P = btManifoldPoint;
+  static constexpr btVector3 P::*kVectors[] = {&P::m_localPointA,        &P::m_localPointB,
+                                               &P::m_positionWorldOnB,   &P::m_positionWorldOnA,
+                                               &P::m_normalWorldOnB,     &P::m_lateralFrictionDir1,
+                                               &P::m_lateralFrictionDir2};
+  static constexpr btScalar P::*kScalars[] = {&P::m_distance1,
+                                              &P::m_combinedFriction,
+                                              &P::m_combinedRollingFriction,
+                                              &P::m_combinedSpinningFriction,
+                                              &P::m_combinedRestitution,
+                                              &P::m_appliedImpulse,
+                                              &P::m_prevRHS,
+                                              &P::m_appliedImpulseLateral1,
+                                              &P::m_appliedImpulseLateral2,
+                                              &P::m_contactMotion1,
+                                              &P::m_contactMotion2,
+                                              &P::m_contactCFM,
+                                              &P::m_contactERP,
+                                              &P::m_frictionCFM};
+  static constexpr int P::*kInts[] = {&P::m_partId0, &P::m_partId1, &P::m_index0, &P::m_index1,
+                                      &P::m_contactPointFlags};
+  for (auto v : kVectors) {
+    if (!SameBits(before.*v, after.*v)) return false;
+  }
+  for (auto f : kScalars) {
+    if (std::bit_cast<std::uint32_t>(before.*f) != std::bit_cast<std::uint32_t>(after.*f)) {
+      return false;
+    }
+  }
+  for (auto n : kInts) {
+    if (before.*n != after.*n) return false;
+  }
+  return before.m_userPersistentData == after.m_userPersistentData &&
+         before.m_lifeTime + 1 == after.m_lifeTime;
 }
 
 // Sphere or capsule against box in closed form. Bullet's general convex test loses precision
