@@ -355,8 +355,6 @@ class RoundBoxAlgorithm : public btActivatingCollisionAlgorithm {
   btTransform heldBoxPose_;
 };
 
-}  // namespace
-
 // How far apart, along the axis they stand furthest apart on, two broadphase boxes are; zero or
 // less while they overlap.
 btScalar BoxGap(const btBroadphaseProxy& a, const btBroadphaseProxy& b) {
@@ -403,6 +401,8 @@ struct Dispatcher : btCollisionDispatcher {
 
   btManifoldArray manifolds;
 };
+
+}  // namespace
 
 struct PhysicsWorld::Bullet {
   struct ProxyInfo {
