@@ -3,8 +3,10 @@
 #include <btBulletDynamicsCommon.h>
 
 #include <algorithm>
+#include <bit>
 #include <cassert>
 #include <cmath>
+#include <cstring>
 #include <exception>
 #include <string>
 
@@ -132,16 +134,71 @@ btScalar BoxDistance(const btVector3& c, const btVector3& h, btVector3* onBox, b
   return -best;
 }
 
+bool SameBits(const btVector3& a, const btVector3& b) {
+  return std::memcmp(a.m_floats, b.m_floats, 3 * sizeof(btScalar)) == 0;
+}
+bool SameBits(const btTransform& a, const btTransform& b) {
+  const btMatrix3x3 &x = a.getBasis(), &y = b.getBasis();
+  return SameBits(a.getOrigin(), b.getOrigin()) && SameBits(x[0], y[0]) && SameBits(x[1], y[1]) &&
+         SameBits(x[2], y[2]);
+}
+
+// Whether a manifold point came out of a narrow phase as it went in: every field the same, bit
+// for bit, but its age, which a refresh advances by one.
+bool Unchanged(const btManifoldPoint& before, const btManifoldPoint& after) {
+  using P = btManifoldPoint;
+  static constexpr btVector3 P::*kVectors[] = {&P::m_localPointA,        &P::m_localPointB,
+                                               &P::m_positionWorldOnB,   &P::m_positionWorldOnA,
+                                               &P::m_normalWorldOnB,     &P::m_lateralFrictionDir1,
+                                               &P::m_lateralFrictionDir2};
+  static constexpr btScalar P::*kScalars[] = {&P::m_distance1,
+                                              &P::m_combinedFriction,
+                                              &P::m_combinedRollingFriction,
+                                              &P::m_combinedSpinningFriction,
+                                              &P::m_combinedRestitution,
+                                              &P::m_appliedImpulse,
+                                              &P::m_prevRHS,
+                                              &P::m_appliedImpulseLateral1,
+                                              &P::m_appliedImpulseLateral2,
+                                              &P::m_contactMotion1,
+                                              &P::m_contactMotion2,
+                                              &P::m_contactCFM,
+                                              &P::m_contactERP,
+                                              &P::m_frictionCFM};
+  static constexpr int P::*kInts[] = {&P::m_partId0, &P::m_partId1, &P::m_index0, &P::m_index1,
+                                      &P::m_contactPointFlags};
+  for (auto v : kVectors) {
+    if (!SameBits(before.*v, after.*v)) return false;
+  }
+  for (auto f : kScalars) {
+    if (std::bit_cast<std::uint32_t>(before.*f) != std::bit_cast<std::uint32_t>(after.*f)) {
+      return false;
+    }
+  }
+  for (auto n : kInts) {
+    if (before.*n != after.*n) return false;
+  }
+  return before.m_userPersistentData == after.m_userPersistentData &&
+         before.m_lifeTime + 1 == after.m_lifeTime;
+}
+
 // Sphere or capsule against box in closed form. Bullet's general convex test loses precision
 // against large boxes such as an arena floor, and an avatar running on one would sink through it
 // for steps at a time. Contacts: each end of the round shape's core segment (a point for a
 // sphere) and the core point nearest the box.
+//
+// A pair whose two sides stand exactly where they stood in the last step would only be given the
+// same points again. Once such a repeat has been seen to leave the manifold as it was, further
+// repeats skip the work and only age the points, which is all a refresh would change then.
 class RoundBoxAlgorithm : public btActivatingCollisionAlgorithm {
  public:
+  // Where a repeat keeps the manifold's points to compare with; shared by a world's pairs.
+  using Snapshot = btManifoldPoint[MANIFOLD_CACHE_SIZE];
+
   RoundBoxAlgorithm(const btCollisionAlgorithmConstructionInfo& ci,
                     const btCollisionObjectWrapper* w0, const btCollisionObjectWrapper* w1,
-                    bool swapped)
-      : btActivatingCollisionAlgorithm(ci, w0, w1), swapped_(swapped) {
+                    bool swapped, Snapshot& snapshot)
+      : btActivatingCollisionAlgorithm(ci, w0, w1), swapped_(swapped), snapshot_(snapshot) {
     const btCollisionObject* round = (swapped ? w1 : w0)->getCollisionObject();
     const btCollisionObject* box = (swapped ? w0 : w1)->getCollisionObject();
     // The round shape is always the manifold's first body: reported normals point from the box.
@@ -156,10 +213,40 @@ class RoundBoxAlgorithm : public btActivatingCollisionAlgorithm {
     auto* box = static_cast<const btBoxShape*>(boxWrap->getCollisionShape());
     out->setPersistentManifold(manifold_);
     const btTransform& boxPose = boxWrap->getWorldTransform();
-    btTransform toBox = boxPose.inverseTimes(roundWrap->getWorldTransform());
+    const btTransform& roundPose = roundWrap->getWorldTransform();
+    const int held = manifold_->getNumContacts();
+    const bool repeat = held == heldContacts_ && roundWrap->getCollisionShape() == heldRound_ &&
+                        boxWrap->getCollisionShape() == heldBox_ &&
+                        out->m_closestPointDistanceThreshold == heldThreshold_ &&
+                        SameBits(roundPose, heldRoundPose_) && SameBits(boxPose, heldBoxPose_);
+    if (repeat && settled_) {
+      for (int i = 0; i < held; ++i) ++manifold_->getContactPoint(i).m_lifeTime;
+      return;
+    }
+    if (repeat) {
+      for (int i = 0; i < held; ++i) snapshot_[i] = manifold_->getContactPoint(i);
+    }
+    Collide(roundWrap->getCollisionShape(), roundPose, box, boxPose, out);
+    settled_ = false;
+    if (repeat && manifold_->getNumContacts() == held) {
+      settled_ = true;
+      for (int i = 0; i < held && settled_; ++i) {
+        settled_ = Unchanged(snapshot_[i], manifold_->getContactPoint(i));
+      }
+    }
+    heldContacts_ = manifold_->getNumContacts();
+    heldRound_ = roundWrap->getCollisionShape();
+    heldBox_ = boxWrap->getCollisionShape();
+    heldThreshold_ = out->m_closestPointDistanceThreshold;
+    heldRoundPose_ = roundPose;
+    heldBoxPose_ = boxPose;
+  }
+
+  void Collide(const btCollisionShape* round, const btTransform& roundPose, const btBoxShape* box,
+               const btTransform& boxPose, btManifoldResult* out) {
+    btTransform toBox = boxPose.inverseTimes(roundPose);
     btVector3 half(0, 0, 0);
     btScalar radius;
-    const btCollisionShape* round = roundWrap->getCollisionShape();
     if (round->getShapeType() == CAPSULE_SHAPE_PROXYTYPE) {
       auto* capsule = static_cast<const btCapsuleShape*>(round);
       half[capsule->getUpAxis()] = capsule->getHalfHeight();
@@ -243,8 +330,9 @@ class RoundBoxAlgorithm : public btActivatingCollisionAlgorithm {
                                                    const btCollisionObjectWrapper* w0,
                                                    const btCollisionObjectWrapper* w1) override {
       void* mem = ci.m_dispatcher1->allocateCollisionAlgorithm(sizeof(RoundBoxAlgorithm));
-      return new (mem) RoundBoxAlgorithm(ci, w0, w1, m_swapped);
+      return new (mem) RoundBoxAlgorithm(ci, w0, w1, m_swapped, snapshot);
     }
+    Snapshot snapshot;
   };
 
  private:
@@ -255,6 +343,63 @@ class RoundBoxAlgorithm : public btActivatingCollisionAlgorithm {
   btVector3 searchedB_{0, 0, 0};
   btVector3 searchedExtents_{-1, -1, -1};
   btScalar middle_ = -1;
+  // What the last call was given and what it left: the manifold's point count, both shapes, the
+  // extra reach asked for and both poses.
+  Snapshot& snapshot_;
+  int heldContacts_ = -1;
+  bool settled_ = false;
+  const btCollisionShape* heldRound_ = nullptr;
+  const btCollisionShape* heldBox_ = nullptr;
+  btScalar heldThreshold_ = 0;
+  btTransform heldRoundPose_;
+  btTransform heldBoxPose_;
+};
+
+// How far apart, along the axis they stand furthest apart on, two broadphase boxes are; zero or
+// less while they overlap.
+btScalar BoxGap(const btBroadphaseProxy& a, const btBroadphaseProxy& b) {
+  btScalar gap = -BT_LARGE_FLOAT;
+  for (int i = 0; i < 3; ++i) {
+    gap = btMax(gap, btMax(a.m_aabbMin[i] - b.m_aabbMax[i], b.m_aabbMin[i] - a.m_aabbMax[i]));
+  }
+  return gap;
+}
+
+// Slack on top of the manifold's reach for the rounding of boxes and distances, metres.
+constexpr btScalar kGapSlack = 0.01f;
+
+// The broadphase keeps a pair for a while after the two boxes parted. While the pair's manifold
+// holds no point and the boxes stand further apart than a contact is kept at, the narrow phase
+// would find nothing and change nothing: it is skipped. Only convex shapes, whose algorithm makes
+// its manifold once and keeps it (a compound's algorithm makes and drops the ones of its parts).
+struct Dispatcher : btCollisionDispatcher {
+  explicit Dispatcher(btCollisionConfiguration* config) : btCollisionDispatcher(config) {
+    setNearCallback(&Near);
+  }
+
+  static void Near(btBroadphasePair& pair, btCollisionDispatcher& base,
+                   const btDispatcherInfo& info) {
+    auto& d = static_cast<Dispatcher&>(base);
+    if (pair.m_algorithm != nullptr && d.Idle(pair)) return;
+    defaultNearCallback(pair, base, info);
+  }
+
+  bool Idle(btBroadphasePair& pair) {
+    const btBroadphaseProxy& p0 = *pair.m_pProxy0;
+    const btBroadphaseProxy& p1 = *pair.m_pProxy1;
+    auto* o0 = static_cast<const btCollisionObject*>(p0.m_clientObject);
+    auto* o1 = static_cast<const btCollisionObject*>(p1.m_clientObject);
+    if (!o0->getCollisionShape()->isConvex() || !o1->getCollisionShape()->isConvex()) return false;
+    btScalar gap = BoxGap(p0, p1);
+    if (!(gap > kGapSlack)) return false;
+    manifolds.resizeNoInitialize(0);
+    pair.m_algorithm->getAllContactManifolds(manifolds);
+    if (manifolds.size() != 1) return false;
+    const btPersistentManifold& m = *manifolds[0];
+    return m.getNumContacts() == 0 && gap > m.getContactBreakingThreshold() + kGapSlack;
+  }
+
+  btManifoldArray manifolds;
 };
 
 }  // namespace
@@ -352,7 +497,17 @@ struct PhysicsWorld::Bullet {
     }
   };
 
-  Bullet() : dispatcher(&config), world(&dispatcher, &broadphase, &solver, &config) {
+  // Our algorithm is larger than Bullet's own: the pool they are all made in must fit it.
+  static btDefaultCollisionConstructionInfo ConfigInfo() {
+    btDefaultCollisionConstructionInfo info;
+    info.m_customCollisionAlgorithmMaxElementSize = sizeof(RoundBoxAlgorithm);
+    return info;
+  }
+
+  Bullet()
+      : config(ConfigInfo()),
+        dispatcher(&config),
+        world(&dispatcher, &broadphase, &solver, &config) {
     for (int round : {CAPSULE_SHAPE_PROXYTYPE, SPHERE_SHAPE_PROXYTYPE}) {
       dispatcher.registerCollisionCreateFunc(round, BOX_SHAPE_PROXYTYPE, &roundBox);
       dispatcher.registerCollisionCreateFunc(BOX_SHAPE_PROXYTYPE, round, &boxRound);
@@ -368,7 +523,7 @@ struct PhysicsWorld::Bullet {
   RoundBoxAlgorithm::CreateFunc roundBox{false};
   RoundBoxAlgorithm::CreateFunc boxRound{true};
   btDefaultCollisionConfiguration config;
-  btCollisionDispatcher dispatcher;
+  Dispatcher dispatcher;
   btDbvtBroadphase broadphase;
   btSequentialImpulseConstraintSolver solver;
   World world;
@@ -380,11 +535,23 @@ struct PhysicsWorld::Bullet {
 struct PhysicsWorld::Touch {
   Collider* a;  // the smaller physics id
   Collider* b;
-  std::size_t order;   // in Bullet's manifolds
   ContactPoint point;  // as seen from a
 };
 
-// One touching pair of the step, over its touches [begin, end).
+// Where a touch goes in the delivery order: by pair, then in manifold order (its index). Sorted
+// apart from the touches, so the sort compares numbers it holds and moves little.
+struct PhysicsWorld::TouchKey {
+  std::uint64_t aId;
+  std::uint64_t bId;
+  std::size_t touch;
+  bool operator<(const TouchKey& o) const {
+    if (aId != o.aId) return aId < o.aId;
+    if (bId != o.bId) return bId < o.bId;
+    return touch < o.touch;
+  }
+};
+
+// One touching pair of the step, over the sorted touch keys [begin, end).
 struct PhysicsWorld::Pair {
   Collider* a;
   Collider* b;
@@ -401,7 +568,8 @@ struct PhysicsWorld::Pair {
 
 // What one step's callbacks are built in, kept from step to step so a step allocates nothing.
 struct PhysicsWorld::Dispatch {
-  std::vector<Touch> touches;
+  std::vector<Touch> touches;  // in Bullet's manifold order
+  std::vector<TouchKey> order;
   std::vector<Pair> pairs;
   std::vector<std::pair<std::uint64_t, std::uint64_t>> overlapping;
   Collision collision;
@@ -765,6 +933,7 @@ void PhysicsWorld::CollectAndDispatch() {
   if (owned == nullptr) owned = std::make_unique<Dispatch>();
   Dispatch& d = *owned;
   d.touches.clear();
+  d.order.clear();
   d.pairs.clear();
   d.overlapping.clear();
 
@@ -786,29 +955,27 @@ void PhysicsWorld::CollectAndDispatch() {
         std::swap(a, b);
         cp.normal = -cp.normal;
       }
-      d.touches.push_back({a, b, d.touches.size(), cp});
+      d.order.push_back({a->physicsId_, b->physicsId_, d.touches.size()});
+      d.touches.push_back({a, b, cp});
     }
   }
   // Sorted by pair, in manifold order within a pair, so the hooks run in the same order on every
   // run.
-  std::sort(d.touches.begin(), d.touches.end(), [](const Touch& x, const Touch& y) {
-    if (x.a->physicsId_ != y.a->physicsId_) return x.a->physicsId_ < y.a->physicsId_;
-    if (x.b->physicsId_ != y.b->physicsId_) return x.b->physicsId_ < y.b->physicsId_;
-    return x.order < y.order;
-  });
+  std::sort(d.order.begin(), d.order.end());
 
   auto velocityOf = [](const Collider& c) {
     const Rigidbody* rb = c.body_;
     return rb != nullptr && rb->built_ ? FromBt(rb->body_->getLinearVelocity()) : Vector3::Zero();
   };
-  for (std::size_t i = 0; i < d.touches.size();) {
+  for (std::size_t i = 0; i < d.order.size();) {
     std::size_t end = i;
-    while (end < d.touches.size() && d.touches[end].a == d.touches[i].a &&
-           d.touches[end].b == d.touches[i].b) {
+    while (end < d.order.size() && d.order[end].aId == d.order[i].aId &&
+           d.order[end].bId == d.order[i].bId) {
       ++end;
     }
-    Collider& a = *d.touches[i].a;
-    Collider& b = *d.touches[i].b;
+    const Touch& first = d.touches[d.order[i].touch];
+    Collider& a = *first.a;
+    Collider& b = *first.b;
     // What the hooks are told is what held at the end of the simulation, before any hook ran.
     Pair pair{&a, &b, a.physicsId_, b.physicsId_, a.body_, b.body_, {}, i, end, false, false};
     if (a.builtTrigger_ || b.builtTrigger_) {
@@ -847,7 +1014,7 @@ void PhysicsWorld::CollectAndDispatch() {
       c.relativeVelocity = side == 0 ? p.relativeVelocity : -p.relativeVelocity;
       c.contacts.clear();
       for (std::size_t k = p.begin; k < p.end; ++k) {
-        ContactPoint cp = d.touches[k].point;
+        ContactPoint cp = d.touches[d.order[k].touch].point;
         if (side == 1) cp.normal = -cp.normal;
         c.contacts.push_back(cp);
       }

@@ -55,6 +55,7 @@ class PhysicsWorld {
   friend class Rigidbody;
   struct Bullet;
   struct Touch;
+  struct TouchKey;
   struct Pair;
   struct Dispatch;
   enum class Hook { TriggerEnter, TriggerStay, CollisionStay };

@@ -899,6 +899,61 @@ TEST_F(PhysicsTest, StaticTriggerFollowsEveryChangeAboveIt) {
   }
 }
 
+TEST_F(PhysicsTest, PairsStandingStillOrApartNoticeTheFirstMoveOfEitherSide) {
+  // A trigger capsule riding a kinematic body overlaps a static box while both stand still for
+  // a while, then one side moves by a few centimetres: out of the box, away from it and back.
+  // Each move counts from the step it is made in, whichever side makes it.
+  enum Side { MoveBox, MoveCapsule, GrowBox };
+  for (Side side : {MoveBox, MoveCapsule, GrowBox}) {
+    SCOPED_TRACE(testing::Message() << "side " << side);
+    Engine e;
+    e.SetFixedDeltaTime(kDt);
+    e.physics().SetGravity({0, 0, 0});
+    GameObject& block = e.CreateObject("Block");
+    block.transform().SetPosition({0, -0.5f, 0});
+    auto& box = block.AddComponent<BoxCollider>();
+    box.size = {20, 1, 20};
+    auto& boxProbe = block.AddComponent<ContactProbe>();
+    GameObject& avatar = e.CreateObject("Avatar");
+    avatar.AddComponent<Rigidbody>().isKinematic = true;
+    GameObject& hitBox = e.CreateObject("HitBox", &avatar);
+    auto& capsule = hitBox.AddComponent<CapsuleCollider>();
+    capsule.isTrigger = true;
+    capsule.radius = 0.5f;
+    capsule.height = 2;
+    capsule.center = {0, 1, 0};
+    // The capsule's lowest point 2 cm into the box.
+    avatar.transform().SetPosition({0, -0.02f, 0});
+    auto steps = [&](int n) {
+      boxProbe.stays = 0;
+      for (int i = 0; i < n; ++i) e.Frame(kDt);
+      return boxProbe.stays;
+    };
+    ASSERT_EQ(steps(10), 10);
+    // 3 cm apart.
+    switch (side) {
+      case MoveBox:
+        block.transform().SetPosition({0, -0.55f, 0});
+        break;
+      case MoveCapsule:
+        avatar.transform().SetPosition({0, 0.03f, 0});
+        break;
+      case GrowBox:
+        box.size = {20, 0.9f, 20};
+        break;
+    }
+    EXPECT_EQ(steps(1), 0);
+    EXPECT_EQ(steps(10), 0);
+    // Well clear, still within reach of the broadphase's pair, then back in.
+    avatar.transform().SetPosition({0, 0.5f, 0});
+    EXPECT_EQ(steps(10), 0);
+    avatar.transform().SetPosition({0, -0.12f, 0});
+    EXPECT_EQ(steps(1), 1);
+    EXPECT_EQ(steps(10), 10);
+    EXPECT_EQ(boxProbe.enters, 2);
+  }
+}
+
 TEST_F(PhysicsTest, SolidStaticColliderMovedAfterStandingStillIsMetWhereItIsNow) {
   // A floor that has stood still for many steps is moved well clear of where it was: rays and
   // a falling ball find it at its new place, and nothing meets it at the old one.
