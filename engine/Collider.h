@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "engine/Component.h"
 #include "engine/Math.h"
@@ -76,6 +77,16 @@ class Collider : public Component {
   std::uint64_t poseVersions_[kPoseDepth] = {};
   int poseDepth_ = 0;
   Vector3 poseCenter_;
+
+  // Where on a receiving object (this one, then the body's) the components that may take a
+  // trigger or collision hook sit, so a step's callbacks pass over the rest.
+  struct Listeners {
+    const GameObject* object = nullptr;
+    std::size_t count = 0;                    // how many components the object had when listed
+    Ref<Component> last;                      // and the last of them
+    std::vector<std::uint32_t> positions[3];  // by PhysicsWorld::Hook
+  };
+  Listeners listeners_[2];
 };
 
 }  // namespace arena

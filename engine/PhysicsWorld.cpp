@@ -1038,8 +1038,8 @@ void PhysicsWorld::Deliver(Hook hook, Collider& self, std::uint64_t selfId, Coll
   if (Rigidbody* rb = self.body_; rb != nullptr && &rb->gameObject() != receivers[0]) {
     receivers[1] = &rb->gameObject();
   }
-  auto lacksHook = [hook](const Component& comp) {
-    switch (hook) {
+  auto lacksHook = [](const Component& comp, Hook h) {
+    switch (h) {
       case Hook::TriggerEnter:
         return comp.noTriggerEnterHook_;
       case Hook::TriggerStay:
@@ -1051,12 +1051,37 @@ void PhysicsWorld::Deliver(Hook hook, Collider& self, std::uint64_t selfId, Coll
   };
   // Hooks may add components (left out until the next event) or destroy some (skipped from then
   // on). The scratch list is shared by nested deliveries, hence the index range.
-  for (GameObject* receiver : receivers) {
+  for (int r = 0; r < 2; ++r) {
+    GameObject* receiver = receivers[r];
     if (receiver == nullptr) continue;
-    const std::size_t begin = deliverScratch_.size();
-    for (const auto& comp : receiver->components()) {
-      if (!lacksHook(*comp)) deliverScratch_.push_back(comp.get());
+    const auto& comps = receiver->components();
+    auto& listeners = self.listeners_[r];
+    // Components are only ever added at the end of the list, and freed ones never come back to
+    // life: the same count ending in the same live component is the same list.
+    if (listeners.object != receiver || listeners.count != comps.size() || comps.empty() ||
+        listeners.last.get() != comps.back().get()) {
+      listeners.object = receiver;
+      listeners.count = comps.size();
+      listeners.last = comps.empty() ? nullptr : comps.back().get();
+      for (auto& positions : listeners.positions) positions.clear();
+      for (std::size_t i = 0; i < comps.size(); ++i) {
+        for (Hook h : {Hook::TriggerEnter, Hook::TriggerStay, Hook::CollisionStay}) {
+          if (!lacksHook(*comps[i], h)) {
+            listeners.positions[static_cast<int>(h)].push_back(static_cast<std::uint32_t>(i));
+          }
+        }
+      }
     }
+    const std::size_t begin = deliverScratch_.size();
+    auto& positions = listeners.positions[static_cast<int>(hook)];
+    std::size_t kept = 0;
+    for (std::uint32_t at : positions) {
+      // One that ran the base hook has none of its own: it leaves the list.
+      if (lacksHook(*comps[at], hook)) continue;
+      positions[kept++] = at;
+      deliverScratch_.push_back(comps[at].get());
+    }
+    positions.resize(kept);
     const std::size_t end = deliverScratch_.size();
     if (begin == end) continue;
     struct Trim {
