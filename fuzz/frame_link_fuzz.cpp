@@ -4,11 +4,11 @@
 
 #include <cstdint>
 #include <cstdlib>
-#include <deque>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "net/link/EventQueue.h"
 #include "net/link/FrameLink.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FrameBatch batch;
   link.Build(0, batch);
 
-  std::deque<arena::net::TransportEvent> events;
+  arena::net::EventQueue events;
   double now = 0;
   std::size_t pos = 0;
   while (pos < size) {
