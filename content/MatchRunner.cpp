@@ -136,7 +136,7 @@ MatchSummary RunMatch(const MatchRunOptions& o) {
   const int checkEvery = std::max(1, o.frameRate / 10);
   std::uint64_t tick = 0;
   const bool local = o.server.empty();
-  const bool realtime = o.realtime;
+  const double pace = o.realtime ? 1.0 : o.pace;
 
   // The room service: in process on the loopback, or the given server over UDP.
   std::unique_ptr<net::LoopbackHub> hub;
@@ -230,7 +230,9 @@ MatchSummary RunMatch(const MatchRunOptions& o) {
       }
       s.engine->Frame(kFrame);
     }
-    if (realtime) std::this_thread::sleep_until(wallStart + std::chrono::duration<double>(now));
+    if (pace > 0) {
+      std::this_thread::sleep_until(wallStart + std::chrono::duration<double>(now / pace));
+    }
   };
   while (now < o.maxGameSeconds) {
     step(true);

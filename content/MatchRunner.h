@@ -20,6 +20,8 @@ struct MatchRunOptions {
   int rooms = 1;    // rooms side by side against one server, numbered from 1
   // Paces the loop to the wall clock.
   bool realtime = false;
+  // At most this many game seconds a wall second (0: as fast as it goes); realtime is 1.
+  double pace = 0;
   // "udp:HOST:PORT" of a running `arena room-server`; empty runs one in process on the loopback.
   std::string server;
   std::string appKey = "arena-match";

@@ -71,6 +71,11 @@ TEST(MatchScenario, SixPlayersThroughRealServersPlayToTheEnd) {
 
   MatchRunOptions o = Options(3, 6);
   o.server = udp;
+  // Players far faster than the wall clock flood the server with many seconds' worth of traffic a
+  // second and measure its delays in game time: on a busy machine a server that falls behind
+  // shows as a lag that ends the match. Thirty times real time keeps the match short and the
+  // server well ahead.
+  o.pace = 30;
   o.services = services::SettingsForHost(origin, kBoardKey);
   MatchSummary m = RunMatch(o);
 
