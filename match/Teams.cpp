@@ -22,27 +22,9 @@ void MemberIndex::Refresh(const Engine& engine) {
   if (&engine == seenEngine_ && engine.sceneStamp() == seenStamp_) return;
   seenEngine_ = &engine;
   seenStamp_ = engine.sceneStamp();
-  std::vector<GameObject*>& now = scratch_;
-  engine.FindAllWithTag(kPlayerTag, now);
-  bool same = now.size() == entries_.size();
-  for (std::size_t i = 0; same && i < now.size(); ++i) {
-    const Entry& e = entries_[i];
-    if (e.object.get() != now[i]) {
-      same = false;
-    } else if (e.hadMember) {
-      // A member being destroyed, or one added where there was none, needs the look-up again.
-      const TeamMember* member = e.member.get();
-      same = member != nullptr && !member->IsPendingDestroy();
-    } else {
-      same = now[i]->GetComponent<TeamMember>() == nullptr;
-    }
-  }
-  if (same) return;
+  engine.FindAllWithTag(kPlayerTag, scratch_);
   entries_.clear();
-  for (GameObject* o : now) {
-    auto* member = o->GetComponent<TeamMember>();
-    entries_.push_back({o, member, member != nullptr});
-  }
+  for (GameObject* o : scratch_) entries_.push_back({o->GetComponent<TeamMember>()});
 }
 
 const TeamLists& MemberIndex::Gather() {

@@ -77,11 +77,9 @@ class MemberIndex {
   bool anyPlayer() const { return !entries_.empty(); }
 
  private:
-  // One per "Player" object, side by side so a pass reads them in one sweep.
+  // One per "Player" object, in the engine's order.
   struct Entry {
-    Ref<GameObject> object;
     Ref<TeamMember> member;  // empty where it has none
-    bool hadMember = false;
   };
   std::vector<Entry> entries_;
   // Reused from pass to pass, so reading the lists allocates nothing once they have grown.
