@@ -21,12 +21,12 @@ bool Component::isActiveAndEnabled() const {
 
 void Component::OnPhysicsStep() {
   noPhysicsHook_ = true;
-  if (owner_ != nullptr) owner_->engine().hooksDirty_ = true;
+  if (owner_ != nullptr) owner_->engine().SweepHooks();
 }
 
 void Component::OnFrame() {
   noFrameHook_ = true;
-  if (owner_ != nullptr) owner_->engine().hooksDirty_ = true;
+  if (owner_ != nullptr) owner_->engine().SweepHooks();
 }
 
 void Component::OnTriggerEnter(Collider& /*other*/) {
@@ -44,6 +44,13 @@ void Component::OnCollisionStay(const Collision& /*collision*/) {
 void Component::SetEnabled(bool enabled) {
   if (enabled_ == enabled) return;
   enabled_ = enabled;
+  if (owner_ != nullptr) {
+    if (enabled) {
+      owner_->engine().WakeHooks(*this);
+    } else {
+      owner_->engine().SweepHooks();
+    }
+  }
   if (!created_ || IsPendingDestroy() || !owner_->activeInHierarchy()) return;
   if (enabled && !enableHooked_) {
     enableHooked_ = true;

@@ -99,6 +99,8 @@ class Component : public Object {
   bool awaitingBuild_ = false;  // added inside a builder; created when the builder returns
   bool noPhysicsHook_ = false;  // the base OnPhysicsStep ran: the class has none of its own
   bool noFrameHook_ = false;    // likewise for OnFrame
+  bool listedPhysics_ = false;  // in the engine's list of physics-step hooks
+  bool listedFrame_ = false;    // likewise for frame hooks
   bool noTriggerEnterHook_ = false;
   bool noTriggerStayHook_ = false;
   bool noCollisionStayHook_ = false;

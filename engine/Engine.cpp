@@ -109,20 +109,12 @@ void Engine::Frame(float dt) {
     physics_->Step(fixedDeltaTime_);
     // Components are freed only at the end of the frame, so the list stays valid while hooks
     // add or destroy some; those added now are not started yet and wait anyway.
-    RefreshHooks();
-    for (std::size_t i = 0, n = physicsHooks_.size(); i < n; ++i) {
-      Component* c = physicsHooks_[i];
-      if (c->started_ && Live(*c)) Guard("OnPhysicsStep", [c] { c->OnPhysicsStep(); });
-    }
+    RunHooks(physicsHooks_, "OnPhysicsStep", [](Component& c) { c.OnPhysicsStep(); });
   }
 
   deltaTime_ = dt;
   RunStarts();
-  RefreshHooks();
-  for (std::size_t i = 0, n = frameHooks_.size(); i < n; ++i) {
-    Component* c = frameHooks_[i];
-    if (c->started_ && Live(*c)) Guard("OnFrame", [c] { c->OnFrame(); });
-  }
+  RunHooks(frameHooks_, "OnFrame", [](Component& c) { c.OnFrame(); });
 
   RunDelayedCalls();
   EndOfFrame();
@@ -145,6 +137,7 @@ void Engine::RunStarts() {
     reached = c->registryIndex_;
     if (!c->isActiveAndEnabled()) continue;
     c->started_ = true;
+    WakeHooks(*c);
     const std::size_t queued = startQueue_.size();
     Guard("OnFirstFrame", [c] { c->OnFirstFrame(); });
     if (startQueue_.size() != queued) {
@@ -155,15 +148,69 @@ void Engine::RunStarts() {
   std::erase_if(startQueue_, [](const Component* c) { return c->started_; });
 }
 
-void Engine::RefreshHooks() {
-  if (!hooksDirty_) return;
-  hooksDirty_ = false;
-  physicsHooks_.clear();
-  frameHooks_.clear();
-  for (Component* c : components_) {
-    if (c == nullptr) continue;
-    if (!c->noPhysicsHook_) physicsHooks_.push_back(c);
-    if (!c->noFrameHook_) frameHooks_.push_back(c);
+void Engine::WakeHooks(Component& c) {
+  for (HookList* list : {&physicsHooks_, &frameHooks_}) {
+    if (!(c.*list->listed) && !(c.*list->noHook)) list->woken.push_back(&c);
+  }
+}
+
+void Engine::SweepHooks() {
+  physicsHooks_.sweep = true;
+  frameHooks_.sweep = true;
+}
+
+void Engine::UnlistHooks(Component& c) {
+  for (HookList* list : {&physicsHooks_, &frameHooks_}) {
+    std::erase(list->woken, &c);
+    if (c.*list->listed) {
+      std::erase(list->items, &c);
+      c.*list->listed = false;
+    }
+  }
+}
+
+void Engine::MergeHooks(HookList& list) {
+  auto canRun = [&list](const Component* c) {
+    return !(c->*list.noHook) && c->started_ && Live(*c);
+  };
+  if (list.sweep) {
+    list.sweep = false;
+    std::erase_if(list.items, [&](Component* c) {
+      if (canRun(c)) return false;
+      c->*list.listed = false;
+      return true;
+    });
+  }
+  auto byIndex = [](const Component* a, const Component* b) {
+    return a->registryIndex_ < b->registryIndex_;
+  };
+  // Swapped out first: nothing below runs game code, but the list must not grow under the loop.
+  std::vector<Component*> woken;
+  woken.swap(list.woken);
+  for (Component* c : woken) {
+    if (c->*list.listed || !canRun(c)) continue;
+    c->*list.listed = true;
+    list.items.insert(std::upper_bound(list.items.begin(), list.items.end(), c, byIndex), c);
+  }
+  woken.clear();
+  if (list.woken.empty()) list.woken.swap(woken);  // keep the buffer
+}
+
+template <class Call>
+void Engine::RunHooks(HookList& list, const char* hook, Call call) {
+  if (list.sweep || !list.woken.empty()) MergeHooks(list);
+  for (std::size_t i = 0; i < list.items.size(); ++i) {
+    Component* c = list.items[i];
+    if (c->started_ && Live(*c)) Guard(hook, [c, &call] { call(*c); });
+    if (!list.woken.empty()) {
+      // Components woken by this hook run later in this pass if they come after it.
+      MergeHooks(list);
+      auto at = std::lower_bound(
+          list.items.begin(), list.items.end(), c->registryIndex_,
+          [](const Component* x, std::size_t index) { return x->registryIndex_ < index; });
+      i = static_cast<std::size_t>(at - list.items.begin());
+      if (at == list.items.end() || *at != c) --i;  // swept out: the next one is at i
+    }
   }
 }
 
@@ -240,7 +287,6 @@ void Engine::Compact() {
 void Engine::Register(Component& component) {
   component.registryIndex_ = components_.size();
   components_.push_back(&component);
-  hooksDirty_ = true;
   if (auto* camera = dynamic_cast<Camera*>(&component)) cameras_.push_back(camera);
 }
 
@@ -322,6 +368,7 @@ void Engine::Destroy(GameObject& object) {
     stack.pop_back();
     o->pendingDestroy_ = true;
     for (auto& c : o->components_) c->pendingDestroy_ = true;
+    SweepHooks();
     o->ForgetLookups();
     for (auto& k : o->children_) stack.push_back(k.get());
   }
@@ -330,6 +377,7 @@ void Engine::Destroy(GameObject& object) {
 void Engine::Destroy(Component& component) {
   if (component.pendingDestroy_ || !component.IsAlive()) return;
   component.pendingDestroy_ = true;
+  SweepHooks();
   component.owner_->ForgetLookups();
   destroyComponents_.push_back(&component);
 }
@@ -346,7 +394,7 @@ void Engine::DestroyNow(Component& c) {
   if (c.created_ && !c.started_) std::erase(startQueue_, &c);
   components_[c.registryIndex_] = nullptr;
   needsCompact_ = true;
-  hooksDirty_ = true;
+  UnlistHooks(c);
   auto& list = c.owner_->components_;
   auto it = std::find_if(list.begin(), list.end(), [&c](auto& p) { return p.get() == &c; });
   c.owner_->ForgetLookups();

@@ -165,8 +165,19 @@ class Engine {
   // Runs OnCreate (and OnEnable) once the object is active; deferred inside a build scope.
   void Create(Component& component);
   void RunStarts();
-  // Rebuilds the per-step hook lists after components came, went or turned out to have no hook.
-  void RefreshHooks();
+  struct HookList;
+  // Calls every component of the list that may run the hook now, in creation order. One that
+  // comes to life during the pass runs in it when it comes after the component that woke it.
+  template <class Call>
+  void RunHooks(HookList& list, const char* hook, Call call);
+  // Takes the woken components into the list (and drops the ones that can no longer run).
+  void MergeHooks(HookList& list);
+  // A component that may have become able to run its hooks: started, enabled, or its object
+  // made active in the hierarchy.
+  void WakeHooks(Component& component);
+  // Some listed component may no longer be able to run its hooks.
+  void SweepHooks();
+  void UnlistHooks(Component& component);
   void RunDelayedCalls();
   void EndOfFrame();
   void DestroyNow(GameObject& object);
@@ -203,12 +214,22 @@ class Engine {
   std::vector<GameObject*> destroyObjects_;
   std::vector<Component*> destroyComponents_;
   bool needsCompact_ = false;
-  // Components created but not yet started, and the components whose class has its own physics
-  // step or frame hook, both in creation order: the frame loop visits only these.
+  // Components created but not yet started, in creation order.
   std::vector<Component*> startQueue_;
-  std::vector<Component*> physicsHooks_;
-  std::vector<Component*> frameHooks_;
-  bool hooksDirty_ = true;
+  // The components that may run a physics-step or frame hook, in creation order: the frame loop
+  // visits only these. A component is listed once it has started, is enabled and its object is
+  // active in the hierarchy, unless its class turned out to have no such hook; it is dropped at
+  // the next sweep after any of that stops being so, and at once when it is destroyed.
+  struct HookList {
+    HookList(bool Component::*hook, bool Component::*flag) : noHook(hook), listed(flag) {}
+    bool Component::*noHook;
+    bool Component::*listed;  // in items
+    std::vector<Component*> items;
+    std::vector<Component*> woken;  // may have come to life since the last merge
+    bool sweep = false;             // a listed component may no longer be able to run
+  };
+  HookList physicsHooks_{&Component::noPhysicsHook_, &Component::listedPhysics_};
+  HookList frameHooks_{&Component::noFrameHook_, &Component::listedFrame_};
   // Bumped whenever an object's active state or parent changes; objects cache their
   // active-in-hierarchy state against it.
   std::uint64_t hierarchyStamp_ = 1;

@@ -290,6 +290,81 @@ TEST_F(EngineTest, ComponentLookUpsFollowAddingAndDestroying) {
   EXPECT_EQ(obj.GetComponent<Probe>(), nullptr) << "a dying object's components are gone";
 }
 
+TEST_F(EngineTest, HooksFollowActiveAndEnabledChangesMadeDuringAPass) {
+  // Its frame hook runs this frame's script, between x's hook (made before it) and y's and z's.
+  class Switch : public Component {
+   public:
+    std::function<void()> script;
+    void OnFrame() override {
+      if (script) std::exchange(script, {})();
+    }
+  };
+  AddProbe("x");
+  Switch& s = engine.CreateObject("s").AddComponent<Switch>();
+  Probe& y = AddProbe("y");
+  AddProbe("z");
+  GameObject& x = *engine.Find("x");
+  GameObject& z = *engine.Find("z");
+  engine.SetFixedDeltaTime(1.0f);
+  engine.Frame(0.5f);
+  Take();
+
+  s.script = [&] {
+    x.SetActive(false);
+    y.gameObject().SetActive(false);
+  };
+  engine.Frame(0.5f);
+  EXPECT_EQ(Take(), (std::vector<std::string>{"x:step", "y:step", "z:step", "x:frame", "x:disable",
+                                              "y:disable", "z:frame"}));
+
+  // Woken mid-pass: y comes after the switch and runs now, x waits for the next frame; z, off
+  // and on twice over, runs once.
+  s.script = [&] {
+    x.SetActive(true);
+    y.gameObject().SetActive(true);
+    for (int i = 0; i < 2; ++i) {
+      z.SetActive(false);
+      z.SetActive(true);
+    }
+  };
+  engine.Frame(0.5f);
+  EXPECT_EQ(Take(), (std::vector<std::string>{"x:enable", "y:enable", "z:disable", "z:enable",
+                                              "z:disable", "z:enable", "y:frame", "z:frame"}));
+  engine.Frame(0.5f);
+  EXPECT_EQ(Take(), (std::vector<std::string>{"x:step", "y:step", "z:step", "x:frame", "y:frame",
+                                              "z:frame"}));
+
+  // A component turned off and on again, or off, or moved under an inactive parent and back.
+  s.script = [&] {
+    y.SetEnabled(false);
+    y.SetEnabled(true);
+    z.SetActive(false);
+  };
+  engine.Frame(0.5f);
+  EXPECT_EQ(Take(),
+            (std::vector<std::string>{"x:frame", "y:disable", "y:enable", "z:disable", "y:frame"}));
+  GameObject& hidden = engine.CreateObject("hidden");
+  hidden.SetActive(false);
+  s.script = [&] {
+    z.SetActive(true);
+    y.gameObject().SetParent(&hidden);
+  };
+  engine.Frame(0.5f);
+  EXPECT_EQ(Take(), (std::vector<std::string>{"x:step", "y:step", "x:frame", "z:enable",
+                                              "y:disable", "z:frame"}));
+  s.script = [&] { y.gameObject().SetParent(nullptr); };
+  engine.Frame(0.5f);
+  EXPECT_EQ(Take(), (std::vector<std::string>{"x:frame", "y:enable", "y:frame", "z:frame"}));
+  s.script = [&] { y.SetEnabled(false); };
+  engine.Frame(0.5f);
+  engine.Frame(0.5f);
+  s.script = [&] { y.SetEnabled(true); };
+  engine.Frame(0.5f);
+  EXPECT_EQ(Take(), (std::vector<std::string>{"x:step", "y:step", "z:step", "x:frame", "y:disable",
+                                              "z:frame", "x:frame", "z:frame", "x:step", "z:step",
+                                              "x:frame", "y:enable", "y:frame", "z:frame"}));
+}
+
 TEST_F(EngineTest, DispatchSurvivesHooksThatAddAndDestroy) {
   // A component that destroys its neighbour and adds a new one during its frame hook.
   class Meddler : public Component {

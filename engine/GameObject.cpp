@@ -84,6 +84,7 @@ void GameObject::SetActive(bool active) {
 void GameObject::PropagateActive(bool wasActive) {
   bool now = activeInHierarchy();
   if (now == wasActive) return;
+  if (!now) engine_.SweepHooks();
   // Snapshot: hooks may add or remove components and children.
   std::vector<Ref<Component>> comps;
   for (auto& c : components_) comps.emplace_back(c.get());
@@ -93,6 +94,7 @@ void GameObject::PropagateActive(bool wasActive) {
     Component* c = ref.get();
     if (c == nullptr || c->IsPendingDestroy()) continue;
     if (now) {
+      engine_.WakeHooks(*c);
       if (!c->created_) {
         if (!c->awaitingBuild_) engine_.Create(*c);
       } else if (c->enabled_ && !c->enableHooked_) {
