@@ -201,7 +201,10 @@ void Engine::RunHooks(HookList& list, const char* hook, Call call) {
   if (list.sweep || !list.woken.empty()) MergeHooks(list);
   for (std::size_t i = 0; i < list.items.size(); ++i) {
     Component* c = list.items[i];
-    if (c->started_ && Live(*c)) Guard(hook, [c, &call] { call(*c); });
+    // Whatever could stop a listed component from running asks for a sweep, so until one is
+    // asked for in this pass every listed component can run.
+    assert(list.sweep || (c->started_ && Live(*c)));
+    if (!list.sweep || (c->started_ && Live(*c))) Guard(hook, [c, &call] { call(*c); });
     if (!list.woken.empty()) {
       // Components woken by this hook run later in this pass if they come after it.
       MergeHooks(list);
