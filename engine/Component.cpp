@@ -7,14 +7,6 @@
 
 namespace arena {
 
-Transform& Component::transform() const {
-  return owner_->transform();
-}
-
-Engine& Component::engine() const {
-  return owner_->engine();
-}
-
 bool Component::isActiveAndEnabled() const {
   return enabled_ && !IsPendingDestroy() && owner_->activeInHierarchy();
 }

@@ -37,8 +37,9 @@ class Component : public Object {
   ~Component() override = default;
 
   GameObject& gameObject() const { return *owner_; }
-  Transform& transform() const;
-  Engine& engine() const;
+  // Held here as well, so hooks that only need these do not reach into their object.
+  Transform& transform() const { return *transform_; }
+  Engine& engine() const { return *engine_; }
 
   bool enabled() const { return enabled_; }
   void SetEnabled(bool enabled);
@@ -92,6 +93,8 @@ class Component : public Object {
   bool HasCalls(MethodKey key) const;
 
   GameObject* owner_ = nullptr;
+  Transform* transform_ = nullptr;  // the owner's
+  Engine* engine_ = nullptr;        // the owner's
   bool enabled_ = true;
   bool created_ = false;        // OnCreate has run
   bool enableHooked_ = false;   // OnEnable ran without a matching OnDisable

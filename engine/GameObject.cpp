@@ -171,6 +171,8 @@ void GameObject::ForgetLookups() {
 void GameObject::Attach(std::unique_ptr<Component> component) {
   Component& c = *component;
   c.owner_ = this;
+  c.transform_ = &transform_;
+  c.engine_ = &engine_;
   components_.push_back(std::move(component));
   ForgetLookups();
   engine_.Register(c);
