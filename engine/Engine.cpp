@@ -122,7 +122,9 @@ void Engine::Frame(float dt) {
 }
 
 void Engine::RunStarts() {
-  if (startQueue_.empty()) return;
+  // What waits there could only start once it is enabled or its object activated.
+  if (!startsDue_ || startQueue_.empty()) return;
+  startsDue_ = false;
   // In creation order, as far as the components there were when the pass began; one created by
   // an earlier component's hook starts in this pass if it comes later in that order.
   auto byIndex = [](const Component* a, const Component* b) {
@@ -149,6 +151,7 @@ void Engine::RunStarts() {
 }
 
 void Engine::WakeHooks(Component& c) {
+  if (!c.started_) startsDue_ = true;
   for (HookList* list : {&physicsHooks_, &frameHooks_}) {
     if (!(c.*list->listed) && !(c.*list->noHook)) list->woken.push_back(&c);
   }
@@ -326,6 +329,7 @@ void Engine::Create(Component& c) {
   if (!c.gameObject().activeInHierarchy()) return;  // created on first activation
   c.created_ = true;
   startQueue_.push_back(&c);
+  startsDue_ = true;
   Guard("OnCreate", [&c] { c.OnCreate(); });
   if (c.enabled_ && !c.enableHooked_ && !c.IsPendingDestroy() &&
       c.gameObject().activeInHierarchy()) {

@@ -214,8 +214,10 @@ class Engine {
   std::vector<GameObject*> destroyObjects_;
   std::vector<Component*> destroyComponents_;
   bool needsCompact_ = false;
-  // Components created but not yet started, in creation order.
+  // Components created but not yet started, in creation order, and whether any of them may be
+  // able to start now (one joined, or one was enabled or had its object activated since).
   std::vector<Component*> startQueue_;
+  bool startsDue_ = false;
   // The components that may run a physics-step or frame hook, in creation order: the frame loop
   // visits only these. A component is listed once it has started, is enabled and its object is
   // active in the hierarchy, unless its class turned out to have no such hook; it is dropped at

@@ -365,6 +365,26 @@ TEST_F(EngineTest, HooksFollowActiveAndEnabledChangesMadeDuringAPass) {
                                               "x:frame", "y:enable", "y:frame", "z:frame"}));
 }
 
+TEST_F(EngineTest, AComponentWaitingToStartStartsOnceEnabledOrActivated) {
+  // Both are created at once but wait to start: one disabled, one whose object went inactive.
+  engine.SetFixedDeltaTime(1.0f);
+  Probe& off = AddProbe("off");
+  off.SetEnabled(false);
+  GameObject& hidden = engine.CreateObject("hidden");
+  AddProbe("below", &hidden);
+  hidden.SetActive(false);
+  for (int i = 0; i < 3; ++i) engine.Frame(0.1f);
+  EXPECT_EQ(Take(), (std::vector<std::string>{"off:create", "off:enable", "off:disable",
+                                              "below:create", "below:enable", "below:disable"}));
+  off.SetEnabled(true);
+  engine.Frame(0.1f);
+  EXPECT_EQ(Take(), (std::vector<std::string>{"off:enable", "off:first", "off:frame"}));
+  hidden.SetActive(true);
+  engine.Frame(0.1f);
+  EXPECT_EQ(Take(),
+            (std::vector<std::string>{"below:enable", "below:first", "off:frame", "below:frame"}));
+}
+
 TEST_F(EngineTest, DispatchSurvivesHooksThatAddAndDestroy) {
   // A component that destroys its neighbour and adds a new one during its frame hook.
   class Meddler : public Component {
