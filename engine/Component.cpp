@@ -13,12 +13,12 @@ bool Component::isActiveAndEnabled() const {
 
 void Component::OnPhysicsStep() {
   noPhysicsHook_ = true;
-  if (owner_ != nullptr) owner_->engine().SweepHooks();
+  if (owner_ != nullptr) owner_->engine().StopHooks(*this);
 }
 
 void Component::OnFrame() {
   noFrameHook_ = true;
-  if (owner_ != nullptr) owner_->engine().SweepHooks();
+  if (owner_ != nullptr) owner_->engine().StopHooks(*this);
 }
 
 void Component::OnTriggerEnter(Collider& /*other*/) {
@@ -40,7 +40,7 @@ void Component::SetEnabled(bool enabled) {
     if (enabled) {
       owner_->engine().WakeHooks(*this);
     } else {
-      owner_->engine().SweepHooks();
+      owner_->engine().StopHooks(*this);
     }
   }
   if (!created_ || IsPendingDestroy() || !owner_->activeInHierarchy()) return;

@@ -157,14 +157,16 @@ void Engine::WakeHooks(Component& c) {
   }
 }
 
-void Engine::SweepHooks() {
-  physicsHooks_.sweep = true;
-  frameHooks_.sweep = true;
+void Engine::StopHooks(Component& c) {
+  for (HookList* list : {&physicsHooks_, &frameHooks_}) {
+    if (c.*list->listed) list->stopped.push_back(&c);
+  }
 }
 
 void Engine::UnlistHooks(Component& c) {
   for (HookList* list : {&physicsHooks_, &frameHooks_}) {
     std::erase(list->woken, &c);
+    std::erase(list->stopped, &c);
     if (c.*list->listed) {
       std::erase(list->items, &c);
       c.*list->listed = false;
@@ -176,17 +178,15 @@ void Engine::MergeHooks(HookList& list) {
   auto canRun = [&list](const Component* c) {
     return !(c->*list.noHook) && c->started_ && Live(*c);
   };
-  if (list.sweep) {
-    list.sweep = false;
-    std::erase_if(list.items, [&](Component* c) {
-      if (canRun(c)) return false;
-      c->*list.listed = false;
-      return true;
-    });
-  }
   auto byIndex = [](const Component* a, const Component* b) {
     return a->registryIndex_ < b->registryIndex_;
   };
+  for (Component* c : list.stopped) {
+    if (!(c->*list.listed) || canRun(c)) continue;
+    c->*list.listed = false;
+    list.items.erase(std::lower_bound(list.items.begin(), list.items.end(), c, byIndex));
+  }
+  list.stopped.clear();
   // Swapped out first: nothing below runs game code, but the list must not grow under the loop.
   std::vector<Component*> woken;
   woken.swap(list.woken);
@@ -201,13 +201,14 @@ void Engine::MergeHooks(HookList& list) {
 
 template <class Call>
 void Engine::RunHooks(HookList& list, const char* hook, Call call) {
-  if (list.sweep || !list.woken.empty()) MergeHooks(list);
+  if (!list.stopped.empty() || !list.woken.empty()) MergeHooks(list);
   for (std::size_t i = 0; i < list.items.size(); ++i) {
     Component* c = list.items[i];
-    // Whatever could stop a listed component from running asks for a sweep, so until one is
-    // asked for in this pass every listed component can run.
-    assert(list.sweep || (c->started_ && Live(*c)));
-    if (!list.sweep || (c->started_ && Live(*c))) Guard(hook, [c, &call] { call(*c); });
+    // Whatever could stop a listed component from running names it as stopped, so until one is
+    // named in this pass every listed component can run.
+    const bool mayRun = list.stopped.empty() || (c->started_ && Live(*c));
+    assert(mayRun == (c->started_ && Live(*c)));
+    if (mayRun) Guard(hook, [c, &call] { call(*c); });
     if (!list.woken.empty()) {
       // Components woken by this hook run later in this pass if they come after it.
       MergeHooks(list);
@@ -215,7 +216,7 @@ void Engine::RunHooks(HookList& list, const char* hook, Call call) {
           list.items.begin(), list.items.end(), c->registryIndex_,
           [](const Component* x, std::size_t index) { return x->registryIndex_ < index; });
       i = static_cast<std::size_t>(at - list.items.begin());
-      if (at == list.items.end() || *at != c) --i;  // swept out: the next one is at i
+      if (at == list.items.end() || *at != c) --i;  // dropped: the next one is at i
     }
   }
 }
@@ -374,8 +375,10 @@ void Engine::Destroy(GameObject& object) {
     GameObject* o = stack.back();
     stack.pop_back();
     o->pendingDestroy_ = true;
-    for (auto& c : o->components_) c->pendingDestroy_ = true;
-    SweepHooks();
+    for (auto& c : o->components_) {
+      c->pendingDestroy_ = true;
+      StopHooks(*c);
+    }
     o->ForgetLookups();
     for (auto& k : o->children_) stack.push_back(k.get());
   }
@@ -384,7 +387,7 @@ void Engine::Destroy(GameObject& object) {
 void Engine::Destroy(Component& component) {
   if (component.pendingDestroy_ || !component.IsAlive()) return;
   component.pendingDestroy_ = true;
-  SweepHooks();
+  StopHooks(component);
   component.owner_->ForgetLookups();
   destroyComponents_.push_back(&component);
 }

@@ -175,8 +175,9 @@ class Engine {
   // A component that may have become able to run its hooks: started, enabled, or its object
   // made active in the hierarchy.
   void WakeHooks(Component& component);
-  // Some listed component may no longer be able to run its hooks.
-  void SweepHooks();
+  // A component that may no longer be able to run its hooks: disabled, destroyed, its object
+  // made inactive in the hierarchy, or its class found to have no such hook.
+  void StopHooks(Component& component);
   void UnlistHooks(Component& component);
   void RunDelayedCalls();
   void EndOfFrame();
@@ -221,14 +222,14 @@ class Engine {
   // The components that may run a physics-step or frame hook, in creation order: the frame loop
   // visits only these. A component is listed once it has started, is enabled and its object is
   // active in the hierarchy, unless its class turned out to have no such hook; it is dropped at
-  // the next sweep after any of that stops being so, and at once when it is destroyed.
+  // the next pass after any of that stops being so, and at once when it is destroyed.
   struct HookList {
     HookList(bool Component::*hook, bool Component::*flag) : noHook(hook), listed(flag) {}
     bool Component::*noHook;
     bool Component::*listed;  // in items
     std::vector<Component*> items;
-    std::vector<Component*> woken;  // may have come to life since the last merge
-    bool sweep = false;             // a listed component may no longer be able to run
+    std::vector<Component*> woken;    // may have come to life since the last merge
+    std::vector<Component*> stopped;  // listed, and may no longer be able to run
   };
   HookList physicsHooks_{&Component::noPhysicsHook_, &Component::listedPhysics_};
   HookList frameHooks_{&Component::noFrameHook_, &Component::listedFrame_};

@@ -84,7 +84,6 @@ void GameObject::SetActive(bool active) {
 void GameObject::PropagateActive(bool wasActive) {
   bool now = activeInHierarchy();
   if (now == wasActive) return;
-  if (!now) engine_.SweepHooks();
   // Snapshot: hooks may add or remove components and children.
   std::vector<Ref<Component>> comps;
   for (auto& c : components_) comps.emplace_back(c.get());
@@ -92,6 +91,7 @@ void GameObject::PropagateActive(bool wasActive) {
   for (auto& k : children_) kids.emplace_back(k.get());
   for (auto& ref : comps) {
     Component* c = ref.get();
+    if (c != nullptr && !now) engine_.StopHooks(*c);
     if (c == nullptr || c->IsPendingDestroy()) continue;
     if (now) {
       engine_.WakeHooks(*c);
