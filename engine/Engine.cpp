@@ -278,7 +278,9 @@ void Engine::EndOfFrame() {
       scenes_.at(next)(*this);
     }
   }
-  if (needsCompact_) Compact();
+  // Every pass over the lists skips the holes, and closing them touches every object and
+  // component there is: that waits until holes make up an eighth of a list.
+  if (holes_ > 0 && holes_ * 8 >= objects_.size() + components_.size()) Compact();
 }
 
 void Engine::Compact() {
@@ -286,7 +288,7 @@ void Engine::Compact() {
   for (std::size_t i = 0; i < objects_.size(); ++i) objects_[i]->sceneIndex_ = i;
   std::erase(components_, nullptr);
   for (std::size_t i = 0; i < components_.size(); ++i) components_[i]->registryIndex_ = i;
-  needsCompact_ = false;
+  holes_ = 0;
 }
 
 // ---------------------------------------------------------------- objects
@@ -403,7 +405,7 @@ void Engine::DestroyNow(Component& c) {
   std::erase(cameras_, &c);
   if (c.created_ && !c.started_) std::erase(startQueue_, &c);
   components_[c.registryIndex_] = nullptr;
-  needsCompact_ = true;
+  ++holes_;
   UnlistHooks(c);
   auto& list = c.owner_->components_;
   auto it = std::find_if(list.begin(), list.end(), [&c](auto& p) { return p.get() == &c; });
@@ -432,7 +434,7 @@ void Engine::DestroyNow(GameObject& object) {
   object.MarkDead();
   Untag(object);
   objects_[object.sceneIndex_] = nullptr;
-  needsCompact_ = true;
+  ++holes_;
   auto& list = object.parent_ ? object.parent_->children_ : roots_;
   auto it =
       std::find_if(list.begin(), list.end(), [&object](auto& p) { return p.get() == &object; });

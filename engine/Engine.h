@@ -214,7 +214,7 @@ class Engine {
   std::vector<Camera*> cameras_;
   std::vector<GameObject*> destroyObjects_;
   std::vector<Component*> destroyComponents_;
-  bool needsCompact_ = false;
+  std::size_t holes_ = 0;  // null entries in objects_ and components_
   // Components created but not yet started, in creation order, and whether any of them may be
   // able to start now (one joined, or one was enabled or had its object activated since).
   std::vector<Component*> startQueue_;

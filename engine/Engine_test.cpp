@@ -385,6 +385,46 @@ TEST_F(EngineTest, AComponentWaitingToStartStartsOnceEnabledOrActivated) {
             (std::vector<std::string>{"below:enable", "below:first", "off:frame", "below:frame"}));
 }
 
+TEST_F(EngineTest, CreationOrderHoldsAcrossTheGapsDestructionLeaves) {
+  // Destroying leaves gaps in the engine's lists that are closed only now and then; hooks and
+  // look-ups must keep creation order with gaps, after closing them, and for what came since.
+  std::vector<Probe*> probes;
+  for (int i = 0; i < 40; ++i) {
+    probes.push_back(&AddProbe("p" + std::to_string(i)));
+    probes.back()->gameObject().SetTag("probe");
+  }
+  engine.Frame(0.1f);
+  Take();
+  std::vector<std::string> expected;
+  for (int i = 0; i < 40; ++i) {
+    if (i % 3 == 1) {
+      engine.Destroy(probes[static_cast<std::size_t>(i)]->gameObject());
+    } else {
+      expected.push_back("p" + std::to_string(i));
+    }
+    engine.Frame(0.1f);  // one destruction a frame, so the gaps build up before any closing
+  }
+  for (int i = 40; i < 44; ++i) {
+    AddProbe("p" + std::to_string(i)).gameObject().SetTag("probe");
+    expected.push_back("p" + std::to_string(i));
+  }
+  engine.Frame(0.1f);
+  Take();
+  engine.Frame(0.1f);
+  std::vector<std::string> framed;
+  for (const std::string& entry : Take()) {
+    const std::size_t colon = entry.find(':');
+    if (entry.substr(colon) == ":frame") framed.push_back(entry.substr(0, colon));
+  }
+  EXPECT_EQ(framed, expected);
+  std::vector<std::string> tagged;
+  for (GameObject* o : engine.FindAllWithTag("probe")) tagged.push_back(o->name());
+  EXPECT_EQ(tagged, expected);
+  ASSERT_NE(engine.Find("p41"), nullptr);
+  EXPECT_EQ(engine.Find("p41")->name(), "p41");
+  EXPECT_EQ(engine.Find("p1"), nullptr);
+}
+
 TEST_F(EngineTest, DispatchSurvivesHooksThatAddAndDestroy) {
   // A component that destroys its neighbour and adds a new one during its frame hook.
   class Meddler : public Component {
