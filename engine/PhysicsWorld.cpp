@@ -56,14 +56,15 @@ Vector3 WorldScale(const GameObject& object) {
 }
 
 // Whether nothing that places the collider in the world has changed since RecordPose: its centre
-// and every transform from its object up.
-bool PoseHeld(const Collider& c, const Vector3& center, const std::uint64_t* versions, int depth) {
+// and every transform from its object up. Each recorded transform is looked at only once the
+// ones below it have held, which proves it is still their parent.
+bool PoseHeld(const Collider& c, const Vector3& center, const Transform* const* chain,
+              const std::uint64_t* versions, int depth) {
   if (depth == 0 || !(center == c.center)) return false;
-  int i = 0;
-  for (const GameObject* o = &c.gameObject(); o != nullptr; o = o->parent(), ++i) {
-    if (i == depth || o->transform().version() != versions[i]) return false;
+  for (int i = 0; i < depth; ++i) {
+    if (chain[i]->version() != versions[i]) return false;
   }
-  return i == depth;
+  return true;
 }
 
 bool IsWithin(const GameObject& object, const GameObject& root) {
@@ -823,19 +824,22 @@ void PhysicsWorld::Sync() {
       b->built_ = false;
     }
   }
+  // One pass over the colliders: a collider's own object does not depend on the bodies, and a
+  // body's parts are placed by SyncBody below.
   for (Collider* c : colliders_) {
-    if (c->resolved_ && c->isTrigger == c->builtTrigger_ && c->shapeKey() == c->builtKey_ &&
-        (PoseHeld(*c, c->poseCenter_, c->poseVersions_, c->poseDepth_) ||
-         WorldScale(c->gameObject()) == c->builtScale_)) {
-      continue;
+    // Unmoved since the last pass: neither the scale its shape was made at nor its own
+    // object's pose can have changed.
+    const bool held = PoseHeld(*c, c->poseCenter_, c->poseChain_, c->poseVersions_, c->poseDepth_);
+    if (!(c->resolved_ && c->isTrigger == c->builtTrigger_ && c->shapeKey() == c->builtKey_ &&
+          (held || WorldScale(c->gameObject()) == c->builtScale_))) {
+      Resolve(*c);
     }
-    Resolve(*c);
+    if (!held) SyncCollider(*c);
   }
   for (Rigidbody* b : bodies_) {
     if (!b->built_) Rebuild(*b);
     SyncBody(*b);
   }
-  for (Collider* c : colliders_) SyncCollider(*c);
   bt_->retired.clear();
 }
 
@@ -873,10 +877,14 @@ void PhysicsWorld::SyncBody(Rigidbody& b) {
   if (moved) PlaceBody(b, bodyPos, bodyRot, !b.builtKinematic_);
 }
 
+// For a collider whose pose may have moved since it was last recorded. Most colliders of a scene
+// never move, and Sync passes over them while their recorded pose holds. A part of a body records
+// its pose too, as the proof that its world scale still holds; SyncBody places it.
 void PhysicsWorld::SyncCollider(Collider& c) {
-  if (c.object_ == nullptr) return;
-  // Most colliders of a scene never move: their pose is the one worked out last time.
-  if (PoseHeld(c, c.poseCenter_, c.poseVersions_, c.poseDepth_)) return;
+  if (c.object_ == nullptr) {
+    RecordPose(c);
+    return;
+  }
   Vector3 p = c.transform().TransformPoint(c.center);
   Quaternion q = c.transform().rotation();
   RecordPose(c);
@@ -890,6 +898,7 @@ void PhysicsWorld::RecordPose(Collider& c) {
   int i = 0;
   const GameObject* o = &c.gameObject();
   for (; o != nullptr && i < Collider::kPoseDepth; o = o->parent(), ++i) {
+    c.poseChain_[i] = &o->transform();
     c.poseVersions_[i] = o->transform().version();
   }
   c.poseDepth_ = o == nullptr ? i : 0;  // a deeper chain is worked out every step

@@ -74,6 +74,12 @@ class PhysicsTest : public ::testing::Test {
     return box;
   }
 
+  // A fresh engine of a table case: the test's step, no gravity.
+  static void Weightless(Engine& e) {
+    e.SetFixedDeltaTime(kDt);
+    e.physics().SetGravity({0, 0, 0});
+  }
+
   Engine engine;
 };
 
@@ -896,6 +902,34 @@ TEST_F(PhysicsTest, StaticTriggerFollowsEveryChangeAboveIt) {
     for (int i = 0; i < 2; ++i) e.Frame(kDt);
     EXPECT_EQ(probe.enters, 1);
     EXPECT_EQ(probe.stays, 2);
+  }
+}
+
+TEST_F(PhysicsTest, PartOfABodyGrowsWithEveryScaleAboveIt) {
+  // A solid box on a child of a kinematic body that has stood still for a while: scaling its own
+  // object, the body's object or one above that makes its shape again at the next step.
+  enum Scaled { Part, Body, AboveBody };
+  for (Scaled scaled : {Part, Body, AboveBody}) {
+    SCOPED_TRACE(testing::Message() << "scaled " << scaled);
+    Engine e;
+    Weightless(e);
+    GameObject& base = e.CreateObject("Base");
+    GameObject& cart = e.CreateObject("Cart", &base);
+    cart.AddComponent<Rigidbody>().isKinematic = true;
+    GameObject& part = e.CreateObject("Part", &cart);
+    auto& box = part.AddComponent<BoxCollider>();
+    box.size = {1, 1, 1};
+    auto top = [&] {
+      auto hit = e.physics().Raycast({0, 10, 0}, {0, -1, 0});
+      EXPECT_TRUE(hit.has_value() && hit->collider == &box);
+      return hit.has_value() ? 10 - hit->distance : 0.0f;
+    };
+    for (int i = 0; i < 5; ++i) e.Frame(kDt);
+    EXPECT_NEAR(top(), 0.5f, 1e-3f);
+    GameObject& grown = scaled == Part ? part : scaled == Body ? cart : base;
+    grown.transform().SetLocalScale({2, 2, 2});
+    e.Frame(kDt);
+    EXPECT_NEAR(top(), 1.0f, 1e-3f);
   }
 }
 
