@@ -483,12 +483,23 @@ struct PhysicsWorld::Bullet {
   // collider out of the broadphase's fixed tree into the one searched for every moving body.
   // A collider's own object (static, or a trigger riding a body) moves only when Sync gives it a
   // pose, so its box is made again only when its pose or shape changed since the last time;
-  // the second user index keeps the object's revision at that time.
+  // the second user index keeps the object's revision at that time. Sync lists the objects it
+  // gives a pose, so the objects that stand still are not even looked at; the boxes are made in
+  // the world's order of objects, which the broadphase's trees depend on.
   struct World : btDiscreteDynamicsWorld {
     using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+
     void updateAabbs() override {
-      for (int i = 0, n = m_collisionObjects.size(); i < n; ++i) {
-        btCollisionObject* o = m_collisionObjects[i];
+      due.clear();
+      for (int i = 0, n = m_nonStaticRigidBodies.size(); i < n; ++i) {
+        due.push_back(m_nonStaticRigidBodies[i]);
+      }
+      due.insert(due.end(), posed.begin(), posed.end());
+      posed.clear();
+      std::sort(due.begin(), due.end(), [](const btCollisionObject* a, const btCollisionObject* b) {
+        return a->getWorldArrayIndex() < b->getWorldArrayIndex();
+      });
+      for (btCollisionObject* o : due) {
         if (o->getUserIndex() == kColliderObject) {
           if (o->getUserIndex2() == o->getUpdateRevisionInternal()) continue;
           o->setUserIndex2(o->getUpdateRevisionInternal());
@@ -496,6 +507,25 @@ struct PhysicsWorld::Bullet {
         updateSingleAabb(o);
       }
     }
+
+    void removeCollisionObject(btCollisionObject* o) override {
+      std::erase(posed, o);
+      btDiscreteDynamicsWorld::removeCollisionObject(o);
+    }
+
+    // Every body of ours is non-static: only they can be kinematic.
+    void saveKinematicState(btScalar timeStep) override {
+      for (int i = 0, n = m_nonStaticRigidBodies.size(); i < n; ++i) {
+        btRigidBody* body = m_nonStaticRigidBodies[i];
+        if (body->getActivationState() != ISLAND_SLEEPING && body->isKinematicObject()) {
+          body->saveKinematicState(timeStep);
+        }
+      }
+    }
+
+    // Collider objects given a pose or a shape since the boxes were last made.
+    std::vector<btCollisionObject*> posed;
+    std::vector<btCollisionObject*> due;
   };
 
   // Our algorithm is larger than Bullet's own: the pool they are all made in must fit it.
@@ -701,6 +731,7 @@ void PhysicsWorld::Resolve(Collider& c) {
   // The overlap filter decides every pair, so the group and mask let everything through.
   bt_->world.addCollisionObject(object.get(), btBroadphaseProxy::DefaultFilter,
                                 btBroadphaseProxy::AllFilter);
+  bt_->world.posed.push_back(object.get());
   c.object_ = std::move(object);
 }
 
@@ -890,6 +921,7 @@ void PhysicsWorld::SyncCollider(Collider& c) {
   RecordPose(c);
   if (p == c.lastPosition_ && q == c.lastRotation_) return;
   c.object_->setWorldTransform(ToBt(p, q));
+  bt_->world.posed.push_back(c.object_.get());
   c.lastPosition_ = p;
   c.lastRotation_ = q;
 }

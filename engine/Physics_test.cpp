@@ -1007,6 +1007,27 @@ TEST_F(PhysicsTest, SolidStaticColliderMovedAfterStandingStillIsMetWhereItIsNow)
   EXPECT_LT(falling.transform().position().y, -1.0f);
 }
 
+TEST_F(PhysicsTest, MoveSeenByAStepTooShortToSimulateCountsAtTheNextStep) {
+  // A step too short to simulate still takes in the moves of game code: a floor moved then is
+  // met where it went by the steps after, and a zone moved then and disabled before the next
+  // step is gone from it.
+  BoxCollider& floor = Floor();
+  BoxCollider& zone = Zone({0, 5, 0}, {1, 1, 1});
+  Run(10);
+  floor.gameObject().transform().SetPosition({40, -0.5f, 0});
+  zone.gameObject().transform().SetPosition({40, 5, 0});
+  engine.physics().Step(1e-9f);
+  zone.SetEnabled(false);
+  Rigidbody& landing = Ball({40, 1, 0});
+  Rigidbody& falling = Ball({0, 1, 0});
+  Run(60);
+  EXPECT_NEAR(landing.transform().position().y, 0.5f, 0.02f);
+  EXPECT_LT(falling.transform().position().y, -1.0f);
+  auto hit = engine.physics().Raycast({40, 10, 0}, {0, -1, 0}, 20, true);
+  ASSERT_TRUE(hit.has_value());
+  EXPECT_EQ(hit->collider, landing.gameObject().GetComponent<SphereCollider>());
+}
+
 TEST_F(PhysicsTest, InactiveAndDisabledCollidersTakePartInNothing) {
   BoxCollider& zone = Zone({0, 0, 0}, {4, 4, 4});
   auto& probe = zone.gameObject().AddComponent<ContactProbe>();
