@@ -981,17 +981,25 @@ void PhysicsWorld::CollectAndDispatch() {
   btCollisionDispatcher& bd = bt_->dispatcher;
   for (int i = 0, n = bd.getNumManifolds(); i < n; ++i) {
     const btPersistentManifold* m = bd.getManifoldByIndexInternal(i);
+    // A trigger pair's hooks take no contacts: one touch stands for the pair, and further points
+    // of the same manifold for the same pair add nothing.
+    const Collider* triggerA = nullptr;
+    const Collider* triggerB = nullptr;
     for (int j = 0, np = m->getNumContacts(); j < np; ++j) {
       const btManifoldPoint& pt = m->getContactPoint(j);
       Collider* a = Bullet::ColliderOf(*m->getBody0(), pt.m_index0);
       Collider* b = Bullet::ColliderOf(*m->getBody1(), pt.m_index1);
-      if (a == nullptr || b == nullptr || a == b) continue;
+      if (a == nullptr || b == nullptr || a == b || (a == triggerA && b == triggerB)) continue;
       bool trigger = a->builtTrigger_ || b->builtTrigger_;
       float sep = pt.getDistance();
       if (sep > (trigger ? 0.0f : kContactOffset)) continue;
       // Bullet's normal points from b's surface towards a.
       ContactPoint cp{(FromBt(pt.getPositionWorldOnA()) + FromBt(pt.getPositionWorldOnB())) * 0.5f,
                       FromBt(pt.m_normalWorldOnB), sep};
+      if (trigger) {
+        triggerA = a;
+        triggerB = b;
+      }
       if (a->physicsId_ > b->physicsId_) {
         std::swap(a, b);
         cp.normal = -cp.normal;

@@ -624,6 +624,38 @@ TEST_F(PhysicsTest, TriggerOnAChildOfABodyReportsToTheChildAndTheBodyObject) {
 }
 
 // Each hears one hook only; the engine skips the hooks a class leaves out.
+TEST_F(PhysicsTest, EveryPartOfABodyInATriggerStaysOncePerStep) {
+  // A zone overlapping a body of two boxes, or of one, each touching it at several points: each
+  // part hears one stay a step, and the zone one for each part.
+  for (int parts : {1, 2}) {
+    SCOPED_TRACE(testing::Message() << parts << " parts");
+    Engine e;
+    Weightless(e);
+    GameObject& zone = e.CreateObject("Zone");
+    auto& zoneBox = zone.AddComponent<BoxCollider>();
+    zoneBox.isTrigger = true;
+    zoneBox.size = {4, 1, 4};
+    auto& zoneProbe = zone.AddComponent<ContactProbe>();
+    GameObject& cart = e.CreateObject("Cart");
+    cart.transform().SetPosition({0, 0.9f, 0});
+    cart.AddComponent<Rigidbody>().isKinematic = true;
+    std::vector<ContactProbe*> partProbes;
+    for (int i = 0; i < parts; ++i) {
+      GameObject& part = e.CreateObject("Part", &cart);
+      part.transform().SetLocalPosition({i == 0 ? -1.0f : 1.0f, 0, 0});
+      part.AddComponent<BoxCollider>();
+      partProbes.push_back(&part.AddComponent<ContactProbe>());
+    }
+    for (int i = 0; i < 10; ++i) e.Frame(kDt);
+    EXPECT_EQ(zoneProbe.enters, parts);
+    EXPECT_EQ(zoneProbe.stays, 10 * parts);
+    for (ContactProbe* probe : partProbes) {
+      EXPECT_EQ(probe->enters, 1);
+      EXPECT_EQ(probe->stays, 10);
+    }
+  }
+}
+
 struct EnterListener : Component {
   int heard = 0;
   void OnTriggerEnter(Collider&) override { ++heard; }
