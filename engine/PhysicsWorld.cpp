@@ -1136,7 +1136,8 @@ void PhysicsWorld::Deliver(Hook hook, Collider& self, std::uint64_t selfId, Coll
     struct Trim {
       std::vector<Component*>& list;
       std::size_t size;
-      ~Trim() { list.resize(size); }
+      // Only ever shrinks the list: erasing the tail skips resize's growing path.
+      ~Trim() { list.erase(list.begin() + static_cast<std::ptrdiff_t>(size), list.end()); }
     } trim{deliverScratch_, begin};
     for (std::size_t i = begin; i < end; ++i) {
       Component* comp = deliverScratch_[i];
