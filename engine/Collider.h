@@ -89,8 +89,13 @@ class Collider : public Component {
   // trigger or collision hook sit, so a step's callbacks pass over the rest.
   struct Listeners {
     const GameObject* object = nullptr;
-    std::size_t count = 0;                    // how many components the object had when listed
-    Ref<Component> last;                      // and the last of them
+    std::size_t count = 0;  // how many components the object had when listed
+    Ref<Component> last;    // and the last of them
+    // The engine's scene stamp when the list was last found current, and when the object was
+    // last found clear of any pending destruction up its chain; both move with every change of
+    // the components or of a destruction mark.
+    std::uint64_t listedStamp = 0;
+    std::uint64_t clearStamp = 0;
     std::vector<std::uint32_t> positions[3];  // by PhysicsWorld::Hook
   };
   Listeners listeners_[2];

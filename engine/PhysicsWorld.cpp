@@ -1107,19 +1107,24 @@ void PhysicsWorld::Deliver(Hook hook, Collider& self, std::uint64_t selfId, Coll
     auto& listeners = self.listeners_[r];
     // Components are only ever added at the end of the list, and freed ones never come back to
     // life: the same count ending in the same live component is the same list.
-    if (listeners.object != receiver || listeners.count != comps.size() || comps.empty() ||
-        listeners.last.get() != comps.back().get()) {
-      listeners.object = receiver;
-      listeners.count = comps.size();
-      listeners.last = comps.empty() ? nullptr : comps.back().get();
-      for (auto& positions : listeners.positions) positions.clear();
-      for (std::size_t i = 0; i < comps.size(); ++i) {
-        for (Hook h : {Hook::TriggerEnter, Hook::TriggerStay, Hook::CollisionStay}) {
-          if (!lacksHook(*comps[i], h)) {
-            listeners.positions[static_cast<int>(h)].push_back(static_cast<std::uint32_t>(i));
+    // While the scene stamp holds, no component came or went.
+    if (listeners.object != receiver || listeners.listedStamp != engine_.sceneStamp()) {
+      if (listeners.object != receiver || listeners.count != comps.size() || comps.empty() ||
+          listeners.last.get() != comps.back().get()) {
+        listeners.object = receiver;
+        listeners.count = comps.size();
+        listeners.last = comps.empty() ? nullptr : comps.back().get();
+        listeners.clearStamp = 0;
+        for (auto& positions : listeners.positions) positions.clear();
+        for (std::size_t i = 0; i < comps.size(); ++i) {
+          for (Hook h : {Hook::TriggerEnter, Hook::TriggerStay, Hook::CollisionStay}) {
+            if (!lacksHook(*comps[i], h)) {
+              listeners.positions[static_cast<int>(h)].push_back(static_cast<std::uint32_t>(i));
+            }
           }
         }
       }
+      listeners.listedStamp = engine_.sceneStamp();
     }
     const std::size_t begin = deliverScratch_.size();
     auto& positions = listeners.positions[static_cast<int>(hook)];
@@ -1141,7 +1146,13 @@ void PhysicsWorld::Deliver(Hook hook, Collider& self, std::uint64_t selfId, Coll
     } trim{deliverScratch_, begin};
     for (std::size_t i = begin; i < end; ++i) {
       Component* comp = deliverScratch_[i];
-      if (!comp->isActiveAndEnabled() || PendingDestroy(comp->gameObject())) continue;
+      if (!comp->isActiveAndEnabled()) continue;
+      // The receiver and everything above it, as the component's own object; a hook may have
+      // marked one since the last look, which moves the stamp.
+      if (listeners.clearStamp != engine_.sceneStamp()) {
+        if (PendingDestroy(*receiver)) continue;
+        listeners.clearStamp = engine_.sceneStamp();
+      }
       if (!takesPart(self, selfId) || !takesPart(other, otherId)) return;
       // Like every hook, a throwing one is logged and ends only its own call.
       const char* name = "OnCollisionStay";

@@ -738,9 +738,17 @@ TEST_F(PhysicsTest, ListenerTakingThePlaceOfAnotherComponentHearsTheNextStep) {
 
 // Destroys or disables things from inside its hooks.
 struct Saboteur : Component {
-  enum Action { None, DestroyOther, DisableOwnCollider, DestroyNeighbour, DeactivateOther };
+  enum Action {
+    None,
+    DestroyOther,
+    DisableOwnCollider,
+    DestroyNeighbour,
+    DeactivateOther,
+    DestroyOwnParentAndAddProbe
+  };
   Action action = DestroyOther;
   Component* neighbour = nullptr;
+  ContactProbe* added = nullptr;
   int enters = 0;
   void OnTriggerEnter(Collider& other) override {
     ++enters;
@@ -758,6 +766,12 @@ struct Saboteur : Component {
         break;
       case DeactivateOther:
         other.gameObject().SetActive(false);
+        break;
+      case DestroyOwnParentAndAddProbe:
+        if (added == nullptr) {
+          engine().Destroy(*gameObject().parent());
+          added = &gameObject().AddComponent<ContactProbe>();
+        }
         break;
     }
   }
@@ -782,6 +796,30 @@ TEST_F(PhysicsTest, HooksDestroyingTheOtherObjectStillSeeEveryEnterOfTheStep) {
   Run(3);
   EXPECT_EQ(probe.enters, 3);
   EXPECT_EQ(probe.stays, 3);
+}
+
+TEST_F(PhysicsTest, ComponentAddedBelowAnObjectAboutToBeDestroyedHearsNothing) {
+  // A hook of a trigger riding a body destroys the body's object and adds a listener to its
+  // own object, which the destruction will take too: the later hooks of the same step, from a
+  // second zone it overlaps, do not reach that listener.
+  Zone({0, 0, 0}, {4, 4, 4});
+  Zone({0, 0, 0}, {4, 4, 4});
+  Rigidbody& ball = Ball({0, 0, 0}, 0.3f);
+  ball.useGravity = false;
+  GameObject& rider = engine.CreateObject("Rider", &ball.gameObject());
+  auto& trigger = rider.AddComponent<SphereCollider>();
+  trigger.isTrigger = true;
+  trigger.radius = 0.3f;
+  auto& saboteur = rider.AddComponent<Saboteur>();
+  saboteur.action = Saboteur::DestroyOwnParentAndAddProbe;
+  // A step alone: the destruction waits for the end of a frame, so all are there to look at.
+  engine.physics().Step(kDt);
+  EXPECT_EQ(saboteur.enters, 1);
+  ASSERT_NE(saboteur.added, nullptr);
+  EXPECT_EQ(saboteur.added->enters + saboteur.added->stays, 0);
+  Ref<GameObject> gone(rider);
+  Run(1);
+  EXPECT_FALSE(gone) << "taken with the body's object at the end of the frame";
 }
 
 TEST_F(PhysicsTest, ColliderDisabledByAHookTakesPartInNothingUntilEnabledAgain) {
