@@ -23,6 +23,7 @@ namespace arena {
 
 class PhysicsWorld;
 class Rigidbody;
+class Transform;
 
 class Collider : public Component {
  public:
@@ -55,14 +56,26 @@ class Collider : public Component {
  private:
   friend class PhysicsWorld;
 
-  // Everything below belongs to the physics world while the collider is registered.
-  PhysicsWorld* world_ = nullptr;
-  std::size_t worldIndex_ = 0;
-  std::uint64_t physicsId_ = 0;  // registration order; new on every enable
-  bool resolved_ = false;        // body found and Bullet objects made
-  Rigidbody* body_ = nullptr;    // attached body, once resolved
+  // Everything below belongs to the physics world while the collider is registered. What every
+  // step reads of a collider that did not move comes first, next to the scene data above, so it
+  // takes few cache lines.
+  bool resolved_ = false;  // body found and Bullet objects made
   bool builtTrigger_ = false;
+  // How many transforms from this object up (at most kPoseDepth of them) were recorded when the
+  // pose was last looked at: lastPosition_ worked out for an own Bullet object, the world scale
+  // checked for a part of a body; 0 until then. With them the centre, each transform and its
+  // version then. A transform's version counts its changes of parent too, so while the versions
+  // below one hold, the recorded transform is still its parent and still alive.
+  static constexpr int kPoseDepth = 4;
+  int poseDepth_ = 0;
   ShapeKey builtKey_;
+  Vector3 poseCenter_;
+  const Transform* poseChain_[kPoseDepth] = {};
+  std::uint64_t poseVersions_[kPoseDepth] = {};
+  PhysicsWorld* world_ = nullptr;
+  std::uint64_t physicsId_ = 0;  // registration order; new on every enable
+  Rigidbody* body_ = nullptr;    // attached body, once resolved
+  std::size_t worldIndex_ = 0;
   Vector3 builtScale_;
   std::unique_ptr<btCollisionShape> shape_;
   // Own Bullet object of a static collider or a trigger; solid colliders of a body are children
@@ -71,19 +84,18 @@ class Collider : public Component {
   int childIndex_ = -1;
   Vector3 lastPosition_;  // pose last given to Bullet: own object world pose, or body-local pose
   Quaternion lastRotation_;
-  // The transform versions from this object up (at most kPoseDepth of them) and the centre when
-  // lastPosition_ was last worked out for an own Bullet object; depth 0 until then.
-  static constexpr int kPoseDepth = 4;
-  std::uint64_t poseVersions_[kPoseDepth] = {};
-  int poseDepth_ = 0;
-  Vector3 poseCenter_;
 
   // Where on a receiving object (this one, then the body's) the components that may take a
   // trigger or collision hook sit, so a step's callbacks pass over the rest.
   struct Listeners {
     const GameObject* object = nullptr;
-    std::size_t count = 0;                    // how many components the object had when listed
-    Ref<Component> last;                      // and the last of them
+    std::size_t count = 0;  // how many components the object had when listed
+    Ref<Component> last;    // and the last of them
+    // The engine's scene stamp when the list was last found current, and when the object was
+    // last found clear of any pending destruction up its chain; both move with every change of
+    // the components or of a destruction mark.
+    std::uint64_t listedStamp = 0;
+    std::uint64_t clearStamp = 0;
     std::vector<std::uint32_t> positions[3];  // by PhysicsWorld::Hook
   };
   Listeners listeners_[2];

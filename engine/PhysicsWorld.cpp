@@ -56,14 +56,15 @@ Vector3 WorldScale(const GameObject& object) {
 }
 
 // Whether nothing that places the collider in the world has changed since RecordPose: its centre
-// and every transform from its object up.
-bool PoseHeld(const Collider& c, const Vector3& center, const std::uint64_t* versions, int depth) {
+// and every transform from its object up. Each recorded transform is looked at only once the
+// ones below it have held, which proves it is still their parent.
+bool PoseHeld(const Collider& c, const Vector3& center, const Transform* const* chain,
+              const std::uint64_t* versions, int depth) {
   if (depth == 0 || !(center == c.center)) return false;
-  int i = 0;
-  for (const GameObject* o = &c.gameObject(); o != nullptr; o = o->parent(), ++i) {
-    if (i == depth || o->transform().version() != versions[i]) return false;
+  for (int i = 0; i < depth; ++i) {
+    if (chain[i]->version() != versions[i]) return false;
   }
-  return i == depth;
+  return true;
 }
 
 bool IsWithin(const GameObject& object, const GameObject& root) {
@@ -482,12 +483,23 @@ struct PhysicsWorld::Bullet {
   // collider out of the broadphase's fixed tree into the one searched for every moving body.
   // A collider's own object (static, or a trigger riding a body) moves only when Sync gives it a
   // pose, so its box is made again only when its pose or shape changed since the last time;
-  // the second user index keeps the object's revision at that time.
+  // the second user index keeps the object's revision at that time. Sync lists the objects it
+  // gives a pose, so the objects that stand still are not even looked at; the boxes are made in
+  // the world's order of objects, which the broadphase's trees depend on.
   struct World : btDiscreteDynamicsWorld {
     using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+
     void updateAabbs() override {
-      for (int i = 0, n = m_collisionObjects.size(); i < n; ++i) {
-        btCollisionObject* o = m_collisionObjects[i];
+      due.clear();
+      for (int i = 0, n = m_nonStaticRigidBodies.size(); i < n; ++i) {
+        due.push_back(m_nonStaticRigidBodies[i]);
+      }
+      due.insert(due.end(), posed.begin(), posed.end());
+      posed.clear();
+      std::sort(due.begin(), due.end(), [](const btCollisionObject* a, const btCollisionObject* b) {
+        return a->getWorldArrayIndex() < b->getWorldArrayIndex();
+      });
+      for (btCollisionObject* o : due) {
         if (o->getUserIndex() == kColliderObject) {
           if (o->getUserIndex2() == o->getUpdateRevisionInternal()) continue;
           o->setUserIndex2(o->getUpdateRevisionInternal());
@@ -495,6 +507,25 @@ struct PhysicsWorld::Bullet {
         updateSingleAabb(o);
       }
     }
+
+    void removeCollisionObject(btCollisionObject* o) override {
+      std::erase(posed, o);
+      btDiscreteDynamicsWorld::removeCollisionObject(o);
+    }
+
+    // Every body of ours is non-static: only they can be kinematic.
+    void saveKinematicState(btScalar timeStep) override {
+      for (int i = 0, n = m_nonStaticRigidBodies.size(); i < n; ++i) {
+        btRigidBody* body = m_nonStaticRigidBodies[i];
+        if (body->getActivationState() != ISLAND_SLEEPING && body->isKinematicObject()) {
+          body->saveKinematicState(timeStep);
+        }
+      }
+    }
+
+    // Collider objects given a pose or a shape since the boxes were last made.
+    std::vector<btCollisionObject*> posed;
+    std::vector<btCollisionObject*> due;
   };
 
   // Our algorithm is larger than Bullet's own: the pool they are all made in must fit it.
@@ -700,6 +731,7 @@ void PhysicsWorld::Resolve(Collider& c) {
   // The overlap filter decides every pair, so the group and mask let everything through.
   bt_->world.addCollisionObject(object.get(), btBroadphaseProxy::DefaultFilter,
                                 btBroadphaseProxy::AllFilter);
+  bt_->world.posed.push_back(object.get());
   c.object_ = std::move(object);
 }
 
@@ -823,19 +855,22 @@ void PhysicsWorld::Sync() {
       b->built_ = false;
     }
   }
+  // One pass over the colliders: a collider's own object does not depend on the bodies, and a
+  // body's parts are placed by SyncBody below.
   for (Collider* c : colliders_) {
-    if (c->resolved_ && c->isTrigger == c->builtTrigger_ && c->shapeKey() == c->builtKey_ &&
-        (PoseHeld(*c, c->poseCenter_, c->poseVersions_, c->poseDepth_) ||
-         WorldScale(c->gameObject()) == c->builtScale_)) {
-      continue;
+    // Unmoved since the last pass: neither the scale its shape was made at nor its own
+    // object's pose can have changed.
+    const bool held = PoseHeld(*c, c->poseCenter_, c->poseChain_, c->poseVersions_, c->poseDepth_);
+    if (!(c->resolved_ && c->isTrigger == c->builtTrigger_ && c->shapeKey() == c->builtKey_ &&
+          (held || WorldScale(c->gameObject()) == c->builtScale_))) {
+      Resolve(*c);
     }
-    Resolve(*c);
+    if (!held) SyncCollider(*c);
   }
   for (Rigidbody* b : bodies_) {
     if (!b->built_) Rebuild(*b);
     SyncBody(*b);
   }
-  for (Collider* c : colliders_) SyncCollider(*c);
   bt_->retired.clear();
 }
 
@@ -873,15 +908,20 @@ void PhysicsWorld::SyncBody(Rigidbody& b) {
   if (moved) PlaceBody(b, bodyPos, bodyRot, !b.builtKinematic_);
 }
 
+// For a collider whose pose may have moved since it was last recorded. Most colliders of a scene
+// never move, and Sync passes over them while their recorded pose holds. A part of a body records
+// its pose too, as the proof that its world scale still holds; SyncBody places it.
 void PhysicsWorld::SyncCollider(Collider& c) {
-  if (c.object_ == nullptr) return;
-  // Most colliders of a scene never move: their pose is the one worked out last time.
-  if (PoseHeld(c, c.poseCenter_, c.poseVersions_, c.poseDepth_)) return;
+  if (c.object_ == nullptr) {
+    RecordPose(c);
+    return;
+  }
   Vector3 p = c.transform().TransformPoint(c.center);
   Quaternion q = c.transform().rotation();
   RecordPose(c);
   if (p == c.lastPosition_ && q == c.lastRotation_) return;
   c.object_->setWorldTransform(ToBt(p, q));
+  bt_->world.posed.push_back(c.object_.get());
   c.lastPosition_ = p;
   c.lastRotation_ = q;
 }
@@ -890,6 +930,7 @@ void PhysicsWorld::RecordPose(Collider& c) {
   int i = 0;
   const GameObject* o = &c.gameObject();
   for (; o != nullptr && i < Collider::kPoseDepth; o = o->parent(), ++i) {
+    c.poseChain_[i] = &o->transform();
     c.poseVersions_[i] = o->transform().version();
   }
   c.poseDepth_ = o == nullptr ? i : 0;  // a deeper chain is worked out every step
@@ -940,17 +981,25 @@ void PhysicsWorld::CollectAndDispatch() {
   btCollisionDispatcher& bd = bt_->dispatcher;
   for (int i = 0, n = bd.getNumManifolds(); i < n; ++i) {
     const btPersistentManifold* m = bd.getManifoldByIndexInternal(i);
+    // A trigger pair's hooks take no contacts: one touch stands for the pair, and further points
+    // of the same manifold for the same pair add nothing.
+    const Collider* triggerA = nullptr;
+    const Collider* triggerB = nullptr;
     for (int j = 0, np = m->getNumContacts(); j < np; ++j) {
       const btManifoldPoint& pt = m->getContactPoint(j);
       Collider* a = Bullet::ColliderOf(*m->getBody0(), pt.m_index0);
       Collider* b = Bullet::ColliderOf(*m->getBody1(), pt.m_index1);
-      if (a == nullptr || b == nullptr || a == b) continue;
+      if (a == nullptr || b == nullptr || a == b || (a == triggerA && b == triggerB)) continue;
       bool trigger = a->builtTrigger_ || b->builtTrigger_;
       float sep = pt.getDistance();
       if (sep > (trigger ? 0.0f : kContactOffset)) continue;
       // Bullet's normal points from b's surface towards a.
       ContactPoint cp{(FromBt(pt.getPositionWorldOnA()) + FromBt(pt.getPositionWorldOnB())) * 0.5f,
                       FromBt(pt.m_normalWorldOnB), sep};
+      if (trigger) {
+        triggerA = a;
+        triggerB = b;
+      }
       if (a->physicsId_ > b->physicsId_) {
         std::swap(a, b);
         cp.normal = -cp.normal;
@@ -1058,19 +1107,24 @@ void PhysicsWorld::Deliver(Hook hook, Collider& self, std::uint64_t selfId, Coll
     auto& listeners = self.listeners_[r];
     // Components are only ever added at the end of the list, and freed ones never come back to
     // life: the same count ending in the same live component is the same list.
-    if (listeners.object != receiver || listeners.count != comps.size() || comps.empty() ||
-        listeners.last.get() != comps.back().get()) {
-      listeners.object = receiver;
-      listeners.count = comps.size();
-      listeners.last = comps.empty() ? nullptr : comps.back().get();
-      for (auto& positions : listeners.positions) positions.clear();
-      for (std::size_t i = 0; i < comps.size(); ++i) {
-        for (Hook h : {Hook::TriggerEnter, Hook::TriggerStay, Hook::CollisionStay}) {
-          if (!lacksHook(*comps[i], h)) {
-            listeners.positions[static_cast<int>(h)].push_back(static_cast<std::uint32_t>(i));
+    // While the scene stamp holds, no component came or went.
+    if (listeners.object != receiver || listeners.listedStamp != engine_.sceneStamp()) {
+      if (listeners.object != receiver || listeners.count != comps.size() || comps.empty() ||
+          listeners.last.get() != comps.back().get()) {
+        listeners.object = receiver;
+        listeners.count = comps.size();
+        listeners.last = comps.empty() ? nullptr : comps.back().get();
+        listeners.clearStamp = 0;
+        for (auto& positions : listeners.positions) positions.clear();
+        for (std::size_t i = 0; i < comps.size(); ++i) {
+          for (Hook h : {Hook::TriggerEnter, Hook::TriggerStay, Hook::CollisionStay}) {
+            if (!lacksHook(*comps[i], h)) {
+              listeners.positions[static_cast<int>(h)].push_back(static_cast<std::uint32_t>(i));
+            }
           }
         }
       }
+      listeners.listedStamp = engine_.sceneStamp();
     }
     const std::size_t begin = deliverScratch_.size();
     auto& positions = listeners.positions[static_cast<int>(hook)];
@@ -1087,11 +1141,18 @@ void PhysicsWorld::Deliver(Hook hook, Collider& self, std::uint64_t selfId, Coll
     struct Trim {
       std::vector<Component*>& list;
       std::size_t size;
-      ~Trim() { list.resize(size); }
+      // Only ever shrinks the list: erasing the tail skips resize's growing path.
+      ~Trim() { list.erase(list.begin() + static_cast<std::ptrdiff_t>(size), list.end()); }
     } trim{deliverScratch_, begin};
     for (std::size_t i = begin; i < end; ++i) {
       Component* comp = deliverScratch_[i];
-      if (!comp->isActiveAndEnabled() || PendingDestroy(comp->gameObject())) continue;
+      if (!comp->isActiveAndEnabled()) continue;
+      // The receiver and everything above it, as the component's own object; a hook may have
+      // marked one since the last look, which moves the stamp.
+      if (listeners.clearStamp != engine_.sceneStamp()) {
+        if (PendingDestroy(*receiver)) continue;
+        listeners.clearStamp = engine_.sceneStamp();
+      }
       if (!takesPart(self, selfId) || !takesPart(other, otherId)) return;
       // Like every hook, a throwing one is logged and ends only its own call.
       const char* name = "OnCollisionStay";

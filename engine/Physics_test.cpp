@@ -74,6 +74,12 @@ class PhysicsTest : public ::testing::Test {
     return box;
   }
 
+  // A fresh engine of a table case: the test's step, no gravity.
+  static void Weightless(Engine& e) {
+    e.SetFixedDeltaTime(kDt);
+    e.physics().SetGravity({0, 0, 0});
+  }
+
   Engine engine;
 };
 
@@ -618,6 +624,38 @@ TEST_F(PhysicsTest, TriggerOnAChildOfABodyReportsToTheChildAndTheBodyObject) {
 }
 
 // Each hears one hook only; the engine skips the hooks a class leaves out.
+TEST_F(PhysicsTest, EveryPartOfABodyInATriggerStaysOncePerStep) {
+  // A zone overlapping a body of two boxes, or of one, each touching it at several points: each
+  // part hears one stay a step, and the zone one for each part.
+  for (int parts : {1, 2}) {
+    SCOPED_TRACE(testing::Message() << parts << " parts");
+    Engine e;
+    Weightless(e);
+    GameObject& zone = e.CreateObject("Zone");
+    auto& zoneBox = zone.AddComponent<BoxCollider>();
+    zoneBox.isTrigger = true;
+    zoneBox.size = {4, 1, 4};
+    auto& zoneProbe = zone.AddComponent<ContactProbe>();
+    GameObject& cart = e.CreateObject("Cart");
+    cart.transform().SetPosition({0, 0.9f, 0});
+    cart.AddComponent<Rigidbody>().isKinematic = true;
+    std::vector<ContactProbe*> partProbes;
+    for (int i = 0; i < parts; ++i) {
+      GameObject& part = e.CreateObject("Part", &cart);
+      part.transform().SetLocalPosition({i == 0 ? -1.0f : 1.0f, 0, 0});
+      part.AddComponent<BoxCollider>();
+      partProbes.push_back(&part.AddComponent<ContactProbe>());
+    }
+    for (int i = 0; i < 10; ++i) e.Frame(kDt);
+    EXPECT_EQ(zoneProbe.enters, parts);
+    EXPECT_EQ(zoneProbe.stays, 10 * parts);
+    for (ContactProbe* probe : partProbes) {
+      EXPECT_EQ(probe->enters, 1);
+      EXPECT_EQ(probe->stays, 10);
+    }
+  }
+}
+
 struct EnterListener : Component {
   int heard = 0;
   void OnTriggerEnter(Collider&) override { ++heard; }
@@ -700,9 +738,17 @@ TEST_F(PhysicsTest, ListenerTakingThePlaceOfAnotherComponentHearsTheNextStep) {
 
 // Destroys or disables things from inside its hooks.
 struct Saboteur : Component {
-  enum Action { None, DestroyOther, DisableOwnCollider, DestroyNeighbour, DeactivateOther };
+  enum Action {
+    None,
+    DestroyOther,
+    DisableOwnCollider,
+    DestroyNeighbour,
+    DeactivateOther,
+    DestroyOwnParentAndAddProbe
+  };
   Action action = DestroyOther;
   Component* neighbour = nullptr;
+  ContactProbe* added = nullptr;
   int enters = 0;
   void OnTriggerEnter(Collider& other) override {
     ++enters;
@@ -720,6 +766,12 @@ struct Saboteur : Component {
         break;
       case DeactivateOther:
         other.gameObject().SetActive(false);
+        break;
+      case DestroyOwnParentAndAddProbe:
+        if (added == nullptr) {
+          engine().Destroy(*gameObject().parent());
+          added = &gameObject().AddComponent<ContactProbe>();
+        }
         break;
     }
   }
@@ -744,6 +796,30 @@ TEST_F(PhysicsTest, HooksDestroyingTheOtherObjectStillSeeEveryEnterOfTheStep) {
   Run(3);
   EXPECT_EQ(probe.enters, 3);
   EXPECT_EQ(probe.stays, 3);
+}
+
+TEST_F(PhysicsTest, ComponentAddedBelowAnObjectAboutToBeDestroyedHearsNothing) {
+  // A hook of a trigger riding a body destroys the body's object and adds a listener to its
+  // own object, which the destruction will take too: the later hooks of the same step, from a
+  // second zone it overlaps, do not reach that listener.
+  Zone({0, 0, 0}, {4, 4, 4});
+  Zone({0, 0, 0}, {4, 4, 4});
+  Rigidbody& ball = Ball({0, 0, 0}, 0.3f);
+  ball.useGravity = false;
+  GameObject& rider = engine.CreateObject("Rider", &ball.gameObject());
+  auto& trigger = rider.AddComponent<SphereCollider>();
+  trigger.isTrigger = true;
+  trigger.radius = 0.3f;
+  auto& saboteur = rider.AddComponent<Saboteur>();
+  saboteur.action = Saboteur::DestroyOwnParentAndAddProbe;
+  // A step alone: the destruction waits for the end of a frame, so all are there to look at.
+  engine.physics().Step(kDt);
+  EXPECT_EQ(saboteur.enters, 1);
+  ASSERT_NE(saboteur.added, nullptr);
+  EXPECT_EQ(saboteur.added->enters + saboteur.added->stays, 0);
+  Ref<GameObject> gone(rider);
+  Run(1);
+  EXPECT_FALSE(gone) << "taken with the body's object at the end of the frame";
 }
 
 TEST_F(PhysicsTest, ColliderDisabledByAHookTakesPartInNothingUntilEnabledAgain) {
@@ -899,6 +975,34 @@ TEST_F(PhysicsTest, StaticTriggerFollowsEveryChangeAboveIt) {
   }
 }
 
+TEST_F(PhysicsTest, PartOfABodyGrowsWithEveryScaleAboveIt) {
+  // A solid box on a child of a kinematic body that has stood still for a while: scaling its own
+  // object, the body's object or one above that makes its shape again at the next step.
+  enum Scaled { Part, Body, AboveBody };
+  for (Scaled scaled : {Part, Body, AboveBody}) {
+    SCOPED_TRACE(testing::Message() << "scaled " << scaled);
+    Engine e;
+    Weightless(e);
+    GameObject& base = e.CreateObject("Base");
+    GameObject& cart = e.CreateObject("Cart", &base);
+    cart.AddComponent<Rigidbody>().isKinematic = true;
+    GameObject& part = e.CreateObject("Part", &cart);
+    auto& box = part.AddComponent<BoxCollider>();
+    box.size = {1, 1, 1};
+    auto top = [&] {
+      auto hit = e.physics().Raycast({0, 10, 0}, {0, -1, 0});
+      EXPECT_TRUE(hit.has_value() && hit->collider == &box);
+      return hit.has_value() ? 10 - hit->distance : 0.0f;
+    };
+    for (int i = 0; i < 5; ++i) e.Frame(kDt);
+    EXPECT_NEAR(top(), 0.5f, 1e-3f);
+    GameObject& grown = scaled == Part ? part : scaled == Body ? cart : base;
+    grown.transform().SetLocalScale({2, 2, 2});
+    e.Frame(kDt);
+    EXPECT_NEAR(top(), 1.0f, 1e-3f);
+  }
+}
+
 TEST_F(PhysicsTest, PairsStandingStillOrApartNoticeTheFirstMoveOfEitherSide) {
   // A trigger capsule riding a kinematic body overlaps a static box while both stand still for
   // a while, then one side moves by a few centimetres: out of the box, away from it and back.
@@ -971,6 +1075,27 @@ TEST_F(PhysicsTest, SolidStaticColliderMovedAfterStandingStillIsMetWhereItIsNow)
   Run(60);
   EXPECT_NEAR(landing.transform().position().y, 0.5f, 0.02f);
   EXPECT_LT(falling.transform().position().y, -1.0f);
+}
+
+TEST_F(PhysicsTest, MoveSeenByAStepTooShortToSimulateCountsAtTheNextStep) {
+  // A step too short to simulate still takes in the moves of game code: a floor moved then is
+  // met where it went by the steps after, and a zone moved then and disabled before the next
+  // step is gone from it.
+  BoxCollider& floor = Floor();
+  BoxCollider& zone = Zone({0, 5, 0}, {1, 1, 1});
+  Run(10);
+  floor.gameObject().transform().SetPosition({40, -0.5f, 0});
+  zone.gameObject().transform().SetPosition({40, 5, 0});
+  engine.physics().Step(1e-9f);
+  zone.SetEnabled(false);
+  Rigidbody& landing = Ball({40, 1, 0});
+  Rigidbody& falling = Ball({0, 1, 0});
+  Run(60);
+  EXPECT_NEAR(landing.transform().position().y, 0.5f, 0.02f);
+  EXPECT_LT(falling.transform().position().y, -1.0f);
+  auto hit = engine.physics().Raycast({40, 10, 0}, {0, -1, 0}, 20, true);
+  ASSERT_TRUE(hit.has_value());
+  EXPECT_EQ(hit->collider, landing.gameObject().GetComponent<SphereCollider>());
 }
 
 TEST_F(PhysicsTest, InactiveAndDisabledCollidersTakePartInNothing) {
