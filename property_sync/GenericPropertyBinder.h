@@ -65,6 +65,23 @@ class GenericPropertyBinder : public Family {
   }
   void TargetProperty(BinderParam<T> value) { SetTargetProperty(value); }
 
+  // Reads the bound text in place when its class publishes it so: `out` then points at the
+  // property's characters, or is null for null text (a missing property reads null), and the
+  // answer is true. False when only a copy can be read, which TargetProperty does. Throws
+  // BinderError when the target is missing.
+  bool PeekTargetProperty(TextPeek& out) const requires std::is_same_v<T, Text> {
+    const Component* target = Target.get();
+    if (target == nullptr) Fail(BinderError::Kind::MissingObject, BinderError::Access::Read);
+    const PropertyInfo* info = ReadProperty(*target);
+    if (info == nullptr) {
+      out = nullptr;
+      return true;
+    }
+    if (!info->peekText) return false;
+    out = info->peekText(*target);
+    return true;
+  }
+
   static std::optional<PropertyValue> GetProperty(const Component& component,
                                                   std::string_view propertyName) {
     return BindablePropertyValue(component, propertyName);

@@ -127,13 +127,16 @@ class RealtimePropertySync : public net::RealtimeComponent<TModel> {
 
   static bool Same(const Value& a, const Value& b) {
     if constexpr (std::is_same_v<Value, Text>) {
-      // The room carries null and "" as the same bytes. Telling them apart here would make a
-      // player who wrote null resend it after every echo, overwriting other players' texts.
-      auto blank = [](const Text& t) { return !t || t->empty(); };
-      return a == b || (blank(a) && blank(b));
+      return Same(a ? &*a : nullptr, b);
     } else {
       return Model::Traits::Equal(a, b);
     }
+  }
+  // The room carries null and "" as the same bytes. Telling them apart here would make a player
+  // who wrote null resend it after every echo, overwriting other players' texts.
+  static bool Same(TextPeek a, const Text& b) requires std::is_same_v<Value, Text> {
+    if (a == nullptr || a->empty()) return !b || b->empty();
+    return b && *a == *b;
   }
 
   // While one is alive, a list that a game setter replaces is kept, not destroyed, so the binder
@@ -181,18 +184,36 @@ class RealtimePropertySync : public net::RealtimeComponent<TModel> {
 
   // A binder is due when it differs from the local value, or the model does. Writing the model
   // raises its change event at once, which brings the later binders in line before their turn.
+  // A text binder that can hand out its text in place is compared without a copy; the copy is
+  // made only when the binder is due.
   void Pass() {
     Working working(*this);
     for (std::size_t i = 0; i < BinderCount(); ++i) {
       Binder& binder = At(i);
       if (!Sync::kReadsDisabledBinders && !binder.Enabled) continue;
       Model* m = this->model();
+      if constexpr (std::is_same_v<Value, Text>) {
+        TextPeek text = nullptr;
+        if (binder.PeekStringProperty(text)) {
+          if (!InLine(text, m)) Adopt(text ? Text(*text) : Text(), m);
+          continue;
+        }
+      }
       Value value = binder.Read();
-      const Value& local = Local();
-      if (Same(value, local) && (m == nullptr || Same(Sync::ModelValue(*m), local))) continue;
-      Local() = value;
-      if (m != nullptr) Sync::ModelValue(*m, value);
+      if (!InLine(value, m)) Adopt(std::move(value), m);
     }
+  }
+
+  // Whether a binder reading `value` agrees with the local value and the model's.
+  template <class Read>
+  bool InLine(const Read& value, const Model* m) {
+    const Value& local = Local();
+    return Same(value, local) && (m == nullptr || Same(Sync::ModelValue(*m), local));
+  }
+
+  void Adopt(Value value, Model* m) {
+    Local() = value;
+    if (m != nullptr) Sync::ModelValue(*m, value);
   }
 
   void Report(const std::exception& e) {
