@@ -111,6 +111,7 @@ class RealtimePropertyModel : public net::RealtimeModel {
     if (!context.reliableChannel || !IsSet(_cache.pending())) return;
     Value value = ValueOf(_cache.pending());
     _cache.Push(context.updateID);
+    ++_visibleStamp;
     ClearCacheOnStreamCallback(context);
     Traits::WriteProperty(stream, kPropertyID, value);
     MarkReliableLengthStale();
@@ -128,6 +129,7 @@ class RealtimePropertyModel : public net::RealtimeModel {
       Value incoming = Traits::ReadPayload(stream);
       if (stream.failed()) return;
       Value previous = std::exchange(confirmed(), std::move(incoming));
+      ++_visibleStamp;
       if (_cache.Exists(IsSet)) continue;
       // Compared with the previous confirmed value, never with the visible one.
       if (!Traits::Equal(confirmed(), previous)) FireDidChange(Value(confirmed()));
@@ -138,11 +140,15 @@ class RealtimePropertyModel : public net::RealtimeModel {
   void FlattenCache() {
     confirmed() = Value(VisibleValue());
     _cache.Clear();
+    ++_visibleStamp;
   }
 
   // Registered with the dispatcher for the update that carried our value; no event even when
   // the visible value changes.
-  void ClearCache(std::uint32_t updateID) { _cache.RemoveUpTo(updateID); }
+  void ClearCache(std::uint32_t updateID) {
+    _cache.RemoveUpTo(updateID);
+    ++_visibleStamp;
+  }
 
   // Registers ClearCache for the context's update, leaving the previous dispatcher first when it
   // differs. Without a dispatcher nothing is registered and the value stays in flight until a
@@ -158,6 +164,10 @@ class RealtimePropertyModel : public net::RealtimeModel {
   // The value the accessors show, in place: valid until the model next changes. For readers that
   // only compare it, such as the sync components' per-frame pass.
   const Value& VisibleValue() const { return _cache.LookUp(confirmed(), IsSet, ValueOf); }
+  // Moves on every change that may alter the visible value, with or without a change event (a
+  // room value surfacing as our own change is acknowledged raises none). A reader that found the
+  // visible value at one stamp may take it as unchanged while the stamp stays.
+  std::uint64_t visibleStamp() const { return _visibleStamp; }
 
  protected:
   void SetVisibleValue(Value value) {
@@ -168,6 +178,7 @@ class RealtimePropertyModel : public net::RealtimeModel {
       entry.*Traits::kValue = value;
       return entry;
     });
+    ++_visibleStamp;
     MarkReliableLengthStale();
     FireDidChange(value);
   }
@@ -184,6 +195,7 @@ class RealtimePropertyModel : public net::RealtimeModel {
   Value& confirmed() { return static_cast<Model&>(*this).*Model::kConfirmed; }
   const Value& confirmed() const { return static_cast<const Model&>(*this).*Model::kConfirmed; }
 
+  std::uint64_t _visibleStamp = 0;
   net::ChangeCache<LocalCacheEntry> _cache;
 };
 

@@ -69,7 +69,7 @@ class RealtimePropertySync : public net::RealtimeComponent<TModel> {
     if (BinderCount() == 0) return;
     try {
       Working working(*this);
-      Local() = At(0).Read();
+      SetLocal(At(0).Read());
       PushLocalValue();
     } catch (const std::exception& e) {
       Report(e);
@@ -104,6 +104,7 @@ class RealtimePropertySync : public net::RealtimeComponent<TModel> {
   }
 
   void OnRealtimeModelReplaced(Model* previous, Model* current) override {
+    agreedModel_ = nullptr;
     if (previous != nullptr) Sync::ModelChanged(*previous).RemoveHandler(this);
     if (current == nullptr) return;
     if (!current->fresh()) {
@@ -123,7 +124,12 @@ class RealtimePropertySync : public net::RealtimeComponent<TModel> {
  private:
   BinderList& Binders() { return static_cast<Sync&>(*this).*Sync::kBinders; }
   const BinderList& Binders() const { return static_cast<const Sync&>(*this).*Sync::kBinders; }
-  Value& Local() { return static_cast<Sync&>(*this).*Sync::kLocal; }
+  const Value& Local() const { return static_cast<const Sync&>(*this).*Sync::kLocal; }
+  // Every change of the local value goes through here: it ends the agreement with the model.
+  void SetLocal(const Value& value) {
+    static_cast<Sync&>(*this).*Sync::kLocal = value;
+    agreedModel_ = nullptr;
+  }
 
   static bool Same(const Value& a, const Value& b) {
     if constexpr (std::is_same_v<Value, Text>) {
@@ -169,7 +175,7 @@ class RealtimePropertySync : public net::RealtimeComponent<TModel> {
   }
 
   void Refresh(const Model& m) {
-    Local() = Sync::ModelValue(m);
+    SetLocal(Sync::ModelValue(m));
     PushLocalValue();
   }
 
@@ -200,19 +206,25 @@ class RealtimePropertySync : public net::RealtimeComponent<TModel> {
         }
       }
       Value value = binder.Read();
-      if (!InLine(value, m)) Adopt(std::move(value), m);
+      if (!InLine(value, m)) Adopt(value, m);
     }
   }
 
-  // Whether a binder reading `value` agrees with the local value and the model's.
+  // Whether a binder reading `value` agrees with the local value and the model's. The model is
+  // compared only when it may have changed since it last agreed with the local value.
   template <class Read>
   bool InLine(const Read& value, const Model* m) {
     const Value& local = Local();
-    return Same(value, local) && (m == nullptr || Same(Sync::ModelValue(*m), local));
+    if (!Same(value, local)) return false;
+    if (m == nullptr || (m == agreedModel_ && m->visibleStamp() == agreedStamp_)) return true;
+    if (!Same(Sync::ModelValue(*m), local)) return false;
+    agreedModel_ = m;
+    agreedStamp_ = m->visibleStamp();
+    return true;
   }
 
-  void Adopt(Value value, Model* m) {
-    Local() = value;
+  void Adopt(const Value& value, Model* m) {
+    SetLocal(value);
     if (m != nullptr) Sync::ModelValue(*m, value);
   }
 
@@ -223,6 +235,10 @@ class RealtimePropertySync : public net::RealtimeComponent<TModel> {
 
   int working_ = 0;
   std::vector<std::vector<std::shared_ptr<Binder>>> retired_;
+  // The model, and its visible stamp, at which its visible value was last found the same as the
+  // local value; null when unknown.
+  const Model* agreedModel_ = nullptr;
+  std::uint64_t agreedStamp_ = 0;
 };
 
 }  // namespace arena

@@ -294,6 +294,30 @@ TYPED_TEST(SyncTest, ChangesTravelBothWaysOnceAModelIsAssigned) {
   EXPECT_EQ(PendingBytes(model), 0) << "and is not sent back";
 }
 
+// Passes that found the model in line say nothing about a value that surfaces later without an
+// event: the next pass still compares the model and writes the property back.
+TYPED_TEST(SyncTest, QuietPassesDoNotHideASilentChangeOfTheModel) {
+  const auto& v = this->v;
+  this->Build({v[1]});
+  auto& model = this->RoomModel(v[1]);
+  this->sync->AssignModel(&model);
+  this->Change(0, v[2]);
+  this->Frame();
+  this->Frame();
+
+  net::StreamEventDispatcher dispatcher;
+  SendPending(model, dispatcher);
+  this->Frame();
+  ReadRoom(model, RoomBytes<TypeParam>(v[3]));  // hidden while our value is in flight
+  this->Frame();
+  dispatcher.Dispatch(1);  // acknowledged: the room's value shows, without an event
+  ASSERT_EQ(TypeParam::Get(model), v[3]);
+  EXPECT_EQ(this->At(0), v[2]);
+  this->Frame();
+  EXPECT_EQ(TypeParam::Get(model), v[2]);
+  EXPECT_GT(PendingBytes(model), 0);
+}
+
 TYPED_TEST(SyncTest, ReplacingTheModelUnsubscribesTheOldOne) {
   const auto& v = this->v;
   this->Build({v[1]});
@@ -580,6 +604,7 @@ TEST_F(StringSyncTest, PassAgreesWhetherTheTextIsReadInPlaceOrCopied) {
     set("b");
     Frame();
     EXPECT_EQ(model.stringProperty(), Text("b"));
+    Frame();  // a pass that finds the model in line
 
     // Once our "b" is acknowledged, a room value that came meanwhile shows without an event;
     // the property, unchanged, still differs from the model and wins on the next pass.
