@@ -95,7 +95,10 @@ class GenericPropertyBinder : public Family {
   }
 
   // Full name of T, as scene data records it.
-  const std::string& propertyType() const { return _propertyType; }
+  const std::string& propertyType() const {
+    static const std::string name(ValueTypeName(ValueTypeOf<T>()));
+    return name;
+  }
 
  private:
   // The setter of one property of one component, held weakly: once that component is destroyed,
@@ -150,11 +153,12 @@ class GenericPropertyBinder : public Family {
     throw BinderError(kind, access, target, PropertyName, ValueTypeOf<T>(), found);
   }
 
-  std::string _propertyType{ValueTypeName(ValueTypeOf<T>())};
-  SetterCache _setterCache;
+  // What every read looks at comes first, next to Target and PropertyName, so that a read
+  // touches as few cache lines of the binder as it can.
   mutable std::shared_ptr<LifeToken> _readTarget;
   mutable std::string _readName;
   mutable const PropertyInfo* _readInfo = nullptr;
+  SetterCache _setterCache;
 };
 
 }  // namespace arena
