@@ -105,8 +105,12 @@ class RealtimePropertySync : public net::RealtimeComponent<TModel> {
 
   void OnRealtimeModelReplaced(Model* previous, Model* current) override {
     agreedModel_ = nullptr;
-    if (previous != nullptr) Sync::ModelChanged(*previous).RemoveHandler(this);
+    if (previous != nullptr) {
+      Sync::ModelChanged(*previous).RemoveHandler(this);
+      previous->UnwatchVisibleValue(*this);
+    }
     if (current == nullptr) return;
+    current->WatchVisibleValue(*this, [this] { agreedModel_ = nullptr; });
     if (!current->fresh()) {
       try {
         Refresh(*current);
@@ -211,15 +215,15 @@ class RealtimePropertySync : public net::RealtimeComponent<TModel> {
   }
 
   // Whether a binder reading `value` agrees with the local value and the model's. The model is
-  // compared only when it may have changed since it last agreed with the local value.
+  // compared, and so touched, only when it may have changed since it last agreed with the local
+  // value: it tells of every such change through the watch set up with the model.
   template <class Read>
   bool InLine(const Read& value, const Model* m) {
     const Value& local = Local();
     if (!Same(value, local)) return false;
-    if (m == nullptr || (m == agreedModel_ && m->visibleStamp() == agreedStamp_)) return true;
+    if (m == nullptr || m == agreedModel_) return true;
     if (!Same(Sync::ModelValue(*m), local)) return false;
     agreedModel_ = m;
-    agreedStamp_ = m->visibleStamp();
     return true;
   }
 
@@ -235,10 +239,9 @@ class RealtimePropertySync : public net::RealtimeComponent<TModel> {
 
   int working_ = 0;
   std::vector<std::vector<std::shared_ptr<Binder>>> retired_;
-  // The model, and its visible stamp, at which its visible value was last found the same as the
-  // local value; null when unknown.
+  // The model whose visible value was last found the same as the local value, while neither has
+  // changed since; null when unknown.
   const Model* agreedModel_ = nullptr;
-  std::uint64_t agreedStamp_ = 0;
 };
 
 }  // namespace arena
