@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <unordered_map>
 #include <variant>
 #include <vector>
@@ -55,12 +56,25 @@ constexpr ValueType ValueTypeOf<Vector3>() {
 // Full type name of a value type, as binders record it.
 const char* ValueTypeName(ValueType type);
 
+// A text read in place: the characters the component holds, or null for null text. Valid until
+// the component next changes.
+using TextPeek = const std::string*;
+
 struct PropertyInfo {
   std::string name;
   ValueType type;
   std::function<PropertyValue(const Component&)> get;
   std::function<void(Component&, const PropertyValue&)> set;  // empty when read-only
+  // For a text property published as a field or through an accessor that returns a reference:
+  // the value without a copy, the same value `get` returns. Empty otherwise.
+  std::function<TextPeek(const Component&)> peekText;
 };
+
+// A field of type F can back a property of type T.
+template <class T, class F>
+concept FieldHolds =
+    !std::is_function_v<F> &&
+    (std::is_same_v<T, F> || (std::is_same_v<T, Text> && std::is_same_v<F, std::string>));
 
 // The properties one component class publishes. Built once per class, read by name.
 class PropertyTable {
@@ -75,16 +89,32 @@ class PropertyTable {
   PropertyTable& Add(std::string name, T (C::*getter)() const, void (C::*setter)(const T&)) {
     return AddAccessors<C, T>(std::move(name), getter, setter);
   }
+  // The same through a getter that returns a reference; a text is then read without a copy.
+  template <class C, class T>
+  PropertyTable& Add(std::string name, const T& (C::*getter)() const, void (C::*setter)(T)) {
+    return AddAccessors<C, T>(std::move(name), getter, setter);
+  }
+  template <class C, class T>
+  PropertyTable& Add(std::string name, const T& (C::*getter)() const, void (C::*setter)(const T&)) {
+    return AddAccessors<C, T>(std::move(name), getter, setter);
+  }
+  // Publishes a property that reads the plain field `field` and writes through `setter`. The
+  // field holds T, or a std::string for a text that is never null; a text is read without a copy.
+  template <class C, class T, class F>
+  requires FieldHolds<T, F> PropertyTable& Add(std::string name, F C::*field,
+                                               void (C::*setter)(T)) {
+    return AddFieldRead<C, T>(std::move(name), field, setter);
+  }
+  template <class C, class T, class F>
+  requires FieldHolds<T, F> PropertyTable& Add(std::string name, F C::*field,
+                                               void (C::*setter)(const T&)) {
+    return AddFieldRead<C, T>(std::move(name), field, setter);
+  }
   // Publishes a plain field of the component class C, readable and writable.
   template <class C, class T>
   PropertyTable& AddField(std::string name, T C::*field) {
-    Insert(PropertyInfo{
-        std::move(name), ValueTypeOf<T>(),
-        [field](const Component& c) { return PropertyValue(static_cast<const C&>(c).*field); },
-        [field](Component& c, const PropertyValue& v) {
-          static_cast<C&>(c).*field = std::get<T>(v);
-        }});
-    return *this;
+    return AddFieldRead<C, T>(std::move(name), field,
+                              [field](C& c, const T& value) { c.*field = value; });
   }
   // Publishes a read-only property.
   template <class C, class T>
@@ -96,21 +126,47 @@ class PropertyTable {
   const std::vector<PropertyInfo>& all() const { return properties_; }
 
  private:
-  template <class C, class T, class Setter>
-  PropertyTable& AddAccessors(std::string name, T (C::*getter)() const, Setter setter) {
-    using V = std::decay_t<T>;
+  static TextPeek Peek(const Text& text) { return text ? &*text : nullptr; }
+  static TextPeek Peek(const std::string& text) { return &text; }
+
+  // `read` returns the value, or a reference to it, from a const C&; `setter` is a member
+  // function of C or a callable on (C&, const T&), or null for a read-only property.
+  template <class C, class T, class Read, class Setter>
+  PropertyTable& AddRead(std::string name, Read read, Setter setter) {
     std::function<void(Component&, const PropertyValue&)> set;
-    if (setter != nullptr) {
+    if constexpr (std::is_member_function_pointer_v<Setter>) {
+      if (setter != nullptr) {
+        set = [setter](Component& c, const PropertyValue& v) {
+          (static_cast<C&>(c).*setter)(std::get<T>(v));
+        };
+      }
+    } else {
       set = [setter](Component& c, const PropertyValue& v) {
-        (static_cast<C&>(c).*setter)(std::get<V>(v));
+        setter(static_cast<C&>(c), std::get<T>(v));
       };
     }
-    Insert(PropertyInfo{std::move(name), ValueTypeOf<V>(),
-                        [getter](const Component& c) {
-                          return PropertyValue((static_cast<const C&>(c).*getter)());
+    std::function<TextPeek(const Component&)> peekText;
+    if constexpr (std::is_same_v<T, Text> &&
+                  std::is_lvalue_reference_v<std::invoke_result_t<Read, const C&>>) {
+      peekText = [read](const Component& c) { return Peek(read(static_cast<const C&>(c))); };
+    }
+    Insert(PropertyInfo{std::move(name), ValueTypeOf<T>(),
+                        [read](const Component& c) {
+                          return PropertyValue(std::in_place_type<T>,
+                                               read(static_cast<const C&>(c)));
                         },
-                        std::move(set)});
+                        std::move(set), std::move(peekText)});
     return *this;
+  }
+  template <class C, class T, class Getter, class Setter>
+  PropertyTable& AddAccessors(std::string name, Getter getter, Setter setter) {
+    return AddRead<C, std::decay_t<T>>(
+        std::move(name), [getter](const C& c) -> decltype(auto) { return (c.*getter)(); }, setter);
+  }
+  template <class C, class T, class F, class Setter>
+  PropertyTable& AddFieldRead(std::string name, F C::*field, Setter setter) {
+    return AddRead<C, T>(
+        std::move(name), [field](const C& c) -> const F& { return c.*field; }, setter);
   }
   void Insert(PropertyInfo info);
   std::vector<PropertyInfo> properties_;

@@ -23,7 +23,7 @@ void ChatLine::OnFrame() {
 const PropertyTable* ChatLine::properties() const {
   static const PropertyTable table = [] {
     PropertyTable t;
-    t.Add<ChatLine, Text>("ChatText", &ChatLine::ChatText, &ChatLine::ChatText);
+    t.Add<ChatLine, Text>("ChatText", &ChatLine::chatText, &ChatLine::ChatText);
     return t;
   }();
   return &table;

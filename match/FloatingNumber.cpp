@@ -8,7 +8,7 @@ namespace arena {
 const PropertyTable* FloatingNumber::properties() const {
   static const PropertyTable table = [] {
     PropertyTable t;
-    t.Add<FloatingNumber, ::arena::Text>("Text", &FloatingNumber::Text, &FloatingNumber::Text);
+    t.Add<FloatingNumber, ::arena::Text>("Text", &FloatingNumber::text, &FloatingNumber::Text);
     return t;
   }();
   return &table;

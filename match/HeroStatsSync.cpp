@@ -15,7 +15,7 @@ namespace arena {
 const PropertyTable* HeroStatsSync::properties() const {
   static const PropertyTable table = [] {
     PropertyTable t;
-    t.Add<HeroStatsSync, Text>("StatsText", &HeroStatsSync::StatsText, &HeroStatsSync::StatsText);
+    t.Add<HeroStatsSync, Text>("StatsText", &HeroStatsSync::statsText, &HeroStatsSync::StatsText);
     return t;
   }();
   return &table;

@@ -10,7 +10,7 @@ namespace arena {
 const PropertyTable* TeamDamageTag::properties() const {
   static const PropertyTable table = [] {
     PropertyTable t;
-    t.Add<TeamDamageTag, Text>("TeamCode", &TeamDamageTag::TeamCode, &TeamDamageTag::TeamCode);
+    t.Add<TeamDamageTag, Text>("TeamCode", &TeamDamageTag::teamCode, &TeamDamageTag::TeamCode);
     t.Add<TeamDamageTag, std::int32_t>("DamageValue", &TeamDamageTag::DamageValue,
                                        &TeamDamageTag::DamageValue);
     return t;

@@ -13,7 +13,7 @@ namespace arena {
 const PropertyTable* TeamMember::properties() const {
   static const PropertyTable table = [] {
     PropertyTable t;
-    t.Add<TeamMember, Text>("TeamCode", &TeamMember::TeamCode, &TeamMember::TeamCode);
+    t.Add<TeamMember, Text>("TeamCode", &TeamMember::teamCode, &TeamMember::TeamCode);
     return t;
   }();
   return &table;

@@ -65,6 +65,23 @@ class GenericPropertyBinder : public Family {
   }
   void TargetProperty(BinderParam<T> value) { SetTargetProperty(value); }
 
+  // Reads the bound text in place when its class publishes it so: `out` then points at the
+  // property's characters, or is null for null text (a missing property reads null), and the
+  // answer is true. False when only a copy can be read, which TargetProperty does. Throws
+  // BinderError when the target is missing.
+  bool PeekTargetProperty(TextPeek& out) const requires std::is_same_v<T, Text> {
+    const Component* target = Target.get();
+    if (target == nullptr) Fail(BinderError::Kind::MissingObject, BinderError::Access::Read);
+    const PropertyInfo* info = ReadProperty(*target);
+    if (info == nullptr) {
+      out = nullptr;
+      return true;
+    }
+    if (!info->peekText) return false;
+    out = info->peekText(*target);
+    return true;
+  }
+
   static std::optional<PropertyValue> GetProperty(const Component& component,
                                                   std::string_view propertyName) {
     return BindablePropertyValue(component, propertyName);
@@ -78,7 +95,10 @@ class GenericPropertyBinder : public Family {
   }
 
   // Full name of T, as scene data records it.
-  const std::string& propertyType() const { return _propertyType; }
+  const std::string& propertyType() const {
+    static const std::string name(ValueTypeName(ValueTypeOf<T>()));
+    return name;
+  }
 
  private:
   // The setter of one property of one component, held weakly: once that component is destroyed,
@@ -133,11 +153,12 @@ class GenericPropertyBinder : public Family {
     throw BinderError(kind, access, target, PropertyName, ValueTypeOf<T>(), found);
   }
 
-  std::string _propertyType{ValueTypeName(ValueTypeOf<T>())};
-  SetterCache _setterCache;
+  // What every read looks at comes first, next to Target and PropertyName, so that a read
+  // touches as few cache lines of the binder as it can.
   mutable std::shared_ptr<LifeToken> _readTarget;
   mutable std::string _readName;
   mutable const PropertyInfo* _readInfo = nullptr;
+  SetterCache _setterCache;
 };
 
 }  // namespace arena

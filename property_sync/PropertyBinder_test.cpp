@@ -46,6 +46,44 @@ class Gauge : public Component {
   float level_ = 0;
 };
 
+// Text published every way a table takes it: a never-null std::string field written through a
+// setter, a Text field, an accessor returning a reference, and one returning a copy.
+class Caption : public Component {
+ public:
+  std::string plain;
+  Text owned;
+  const Text& Shared() const { return shared_; }
+  void Shared(Text value) {
+    shared_ = std::move(value);
+    ++sets;
+  }
+  Text Copied() const { return copied_; }
+  void Copied(const Text& value) {
+    copied_ = value;
+    ++sets;
+  }
+  void Plain(const Text& value) {
+    plain = value.value_or("");
+    ++sets;
+  }
+
+  const PropertyTable* properties() const override {
+    static const PropertyTable table = [] {
+      PropertyTable t;
+      t.Add<Caption, Text>("Plain", &Caption::plain, &Caption::Plain)
+          .AddField("Owned", &Caption::owned)
+          .Add<Caption, Text>("Shared", &Caption::Shared, &Caption::Shared)
+          .Add<Caption, Text>("Copied", &Caption::Copied, &Caption::Copied);
+      return t;
+    }();
+    return &table;
+  }
+
+  int sets = 0;
+  Text shared_;
+  Text copied_;
+};
+
 std::string Show(const DebugScript& d) {
   std::ostringstream out;
   out << d.intProperty << ' ' << d.floatProperty << ' ' << d.colorProperty.r << ','
@@ -384,6 +422,68 @@ TEST_F(BinderTest, CachedSetterOfADestroyedTargetDoesNothing) {
   } catch (const BinderError& e) {
     EXPECT_EQ(e.kind(), Kind::MissingObject);
   }
+}
+
+// Reads in place must give what a copy gives, point at the component's own text, and leave
+// writes to the setter.
+TEST_F(BinderTest, TextsReadInPlaceAgreeWithTheirCopies) {
+  Caption& caption = engine.CreateObject("caption").AddComponent<Caption>();
+  struct Case {
+    std::string property;
+    std::function<void(const Text&)> store;    // puts a value in without the setter
+    std::function<const std::string*()> held;  // the text the component holds, or null
+    bool nullable;
+    bool inPlace;
+  };
+  const std::vector<Case> cases = {
+      {"Plain", [&](const Text& t) { caption.plain = t.value_or(""); },
+       [&] { return &caption.plain; }, false, true},
+      {"Owned", [&](const Text& t) { caption.owned = t; },
+       [&]() -> const std::string* { return caption.owned ? &*caption.owned : nullptr; }, true,
+       true},
+      {"Shared", [&](const Text& t) { caption.shared_ = t; },
+       [&]() -> const std::string* { return caption.shared_ ? &*caption.shared_ : nullptr; }, true,
+       true},
+      {"Copied", [&](const Text& t) { caption.copied_ = t; }, [] { return nullptr; }, true, false},
+  };
+  const std::vector<Text> values = {std::nullopt, Text(""), Text("red"),
+                                    Text("a text too long to sit inside the string object")};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.property);
+    StringValuePropertyBinder binder;
+    binder.Target = &caption;
+    binder.PropertyName = c.property;
+    for (const Text& value : values) {
+      if (!value && !c.nullable) continue;
+      c.store(value);
+      SCOPED_TRACE(value.value_or("(null)"));
+      TextPeek peek = nullptr;
+      ASSERT_EQ(binder.PeekStringProperty(peek), c.inPlace);
+      EXPECT_EQ(binder.stringProperty(), value);
+      if (!c.inPlace) continue;
+      EXPECT_EQ(peek, c.held()) << "the component's own text, not a copy";
+      EXPECT_EQ(peek ? Text(*peek) : Text(), value);
+    }
+    const int sets = caption.sets;
+    binder.stringProperty(Text("written"));
+    TextPeek peek = nullptr;
+    if (binder.PeekStringProperty(peek)) {
+      ASSERT_NE(peek, nullptr);
+      EXPECT_EQ(*peek, "written");
+    }
+    EXPECT_EQ(binder.stringProperty(), Text("written"));
+    EXPECT_EQ(caption.sets, c.property == "Owned" ? sets : sets + 1) << "writes use the setter";
+  }
+
+  StringValuePropertyBinder missing;
+  missing.Target = &caption;
+  missing.PropertyName = "Nothing";
+  TextPeek peek = &caption.plain;
+  EXPECT_TRUE(missing.PeekStringProperty(peek));
+  EXPECT_EQ(peek, nullptr) << "a missing property reads null";
+  missing.PropertyName = "Plain";
+  missing.Target = Ref<Component>();
+  EXPECT_THROW(missing.PeekStringProperty(peek), BinderError);
 }
 
 }  // namespace

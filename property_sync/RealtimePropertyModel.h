@@ -111,6 +111,7 @@ class RealtimePropertyModel : public net::RealtimeModel {
     if (!context.reliableChannel || !IsSet(_cache.pending())) return;
     Value value = ValueOf(_cache.pending());
     _cache.Push(context.updateID);
+    NoticeVisibleChange();
     ClearCacheOnStreamCallback(context);
     Traits::WriteProperty(stream, kPropertyID, value);
     MarkReliableLengthStale();
@@ -128,6 +129,7 @@ class RealtimePropertyModel : public net::RealtimeModel {
       Value incoming = Traits::ReadPayload(stream);
       if (stream.failed()) return;
       Value previous = std::exchange(confirmed(), std::move(incoming));
+      NoticeVisibleChange();
       if (_cache.Exists(IsSet)) continue;
       // Compared with the previous confirmed value, never with the visible one.
       if (!Traits::Equal(confirmed(), previous)) FireDidChange(Value(confirmed()));
@@ -138,11 +140,15 @@ class RealtimePropertyModel : public net::RealtimeModel {
   void FlattenCache() {
     confirmed() = Value(VisibleValue());
     _cache.Clear();
+    NoticeVisibleChange();
   }
 
   // Registered with the dispatcher for the update that carried our value; no event even when
   // the visible value changes.
-  void ClearCache(std::uint32_t updateID) { _cache.RemoveUpTo(updateID); }
+  void ClearCache(std::uint32_t updateID) {
+    _cache.RemoveUpTo(updateID);
+    NoticeVisibleChange();
+  }
 
   // Registers ClearCache for the context's update, leaving the previous dispatcher first when it
   // differs. Without a dispatcher nothing is registered and the value stays in flight until a
@@ -158,6 +164,15 @@ class RealtimePropertyModel : public net::RealtimeModel {
   // The value the accessors show, in place: valid until the model next changes. For readers that
   // only compare it, such as the sync components' per-frame pass.
   const Value& VisibleValue() const { return _cache.LookUp(confirmed(), IsSet, ValueOf); }
+  // Calls `notice` on every change that may alter the visible value, before any change event and
+  // also where none is raised (a room value surfacing as our own change is acknowledged), until
+  // `owner` is destroyed or stops watching. For readers that keep what they found of the visible
+  // value: `notice` must not throw.
+  void WatchVisibleValue(const Object& owner, std::function<void()> notice) {
+    _visibleWatchers.AddListener(std::move(notice), &owner);
+  }
+  // Ends the watch `owner` started last.
+  void UnwatchVisibleValue(const Object& owner) { _visibleWatchers.RemoveListenerOf(owner); }
 
  protected:
   void SetVisibleValue(Value value) {
@@ -168,9 +183,12 @@ class RealtimePropertyModel : public net::RealtimeModel {
       entry.*Traits::kValue = value;
       return entry;
     });
+    NoticeVisibleChange();
     MarkReliableLengthStale();
     FireDidChange(value);
   }
+
+  void NoticeVisibleChange() { _visibleWatchers.Invoke(); }
 
   void FireDidChange(const Value& value) {
     Model& model = static_cast<Model&>(*this);
@@ -185,6 +203,7 @@ class RealtimePropertyModel : public net::RealtimeModel {
   const Value& confirmed() const { return static_cast<const Model&>(*this).*Model::kConfirmed; }
 
   net::ChangeCache<LocalCacheEntry> _cache;
+  Event<> _visibleWatchers;
 };
 
 }  // namespace arena

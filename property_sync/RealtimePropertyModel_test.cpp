@@ -269,6 +269,59 @@ TYPED_TEST(ModelFamilyTest, LifeOfALocalValue) {
   EXPECT_EQ(this->log.Count(LogLevel::Exception), 0u);
 }
 
+// Every step that changes the visible value is noticed by a watcher first, the silent ones
+// included; a watcher that stopped watching, or whose owner is gone, hears nothing.
+TYPED_TEST(ModelFamilyTest, WatchersNoticeEveryChangeOfTheVisibleValue) {
+  using F = Family<TypeParam>;
+  using V = typename F::Value;
+  auto& model = this->model;
+  auto& dispatcher = this->dispatcher;
+  int notices = 0;
+  Object watcher;
+  model.WatchVisibleValue(watcher, [&] { ++notices; });
+  int noticesAtEvent = -1;
+  F::Event(model).AddHandler([&](TypeParam&, const V&) { noticesAtEvent = notices; });
+
+  const std::vector<std::pair<const char*, std::function<void()>>> steps = {
+      {"local write", [&] { F::Set(model, F::A()); }},
+      {"sent", [&] { Send(model, Reliable(&dispatcher, 7)); }},
+      {"room value hidden", [&] { Receive(model, RoomBytes<TypeParam>(F::B())); }},
+      {"acknowledged: the room value surfaces", [&] { dispatcher.Dispatch(7); }},
+      {"room value", [&] { Receive(model, RoomBytes<TypeParam>(F::A())); }},
+      {"local write again", [&] { F::Set(model, F::C()); }},
+      {"full-model write flattens", [&] { Send(model, Full(&dispatcher)); }},
+      {"room value after the flatten", [&] { Receive(model, RoomBytes<TypeParam>(F::B())); }},
+  };
+  int changes = 0;
+  for (const auto& [name, step] : steps) {
+    SCOPED_TRACE(name);
+    const V before = F::Get(model);
+    const int noticesBefore = notices;
+    const std::size_t eventsBefore = this->events.size();
+    noticesAtEvent = -1;
+    step();
+    if (F::Get(model) == before) continue;
+    ++changes;
+    EXPECT_GT(notices, noticesBefore);
+    if (this->events.size() > eventsBefore) {
+      EXPECT_GT(noticesAtEvent, noticesBefore) << "the notice comes before the change event";
+    }
+  }
+  EXPECT_GE(changes, 3) << "the steps must change the value, the silent surfacing among them";
+
+  model.UnwatchVisibleValue(watcher);
+  const int stopped = notices;
+  F::Set(model, F::A());
+  EXPECT_EQ(notices, stopped) << "no notice once unwatched";
+
+  auto gone = std::make_unique<Object>();
+  int late = 0;
+  model.WatchVisibleValue(*gone, [&] { ++late; });
+  gone.reset();
+  F::Set(model, F::C());
+  EXPECT_EQ(late, 0) << "no notice once the owner is destroyed";
+}
+
 TYPED_TEST(ModelFamilyTest, AFullModelWriteFlattensAndRegistersNothing) {
   using F = Family<TypeParam>;
   auto& model = this->model;

@@ -69,7 +69,7 @@ class RealtimePropertySync : public net::RealtimeComponent<TModel> {
     if (BinderCount() == 0) return;
     try {
       Working working(*this);
-      Local() = At(0).Read();
+      SetLocal(At(0).Read());
       PushLocalValue();
     } catch (const std::exception& e) {
       Report(e);
@@ -104,8 +104,13 @@ class RealtimePropertySync : public net::RealtimeComponent<TModel> {
   }
 
   void OnRealtimeModelReplaced(Model* previous, Model* current) override {
-    if (previous != nullptr) Sync::ModelChanged(*previous).RemoveHandler(this);
+    agreedModel_ = nullptr;
+    if (previous != nullptr) {
+      Sync::ModelChanged(*previous).RemoveHandler(this);
+      previous->UnwatchVisibleValue(*this);
+    }
     if (current == nullptr) return;
+    current->WatchVisibleValue(*this, [this] { agreedModel_ = nullptr; });
     if (!current->fresh()) {
       try {
         Refresh(*current);
@@ -123,17 +128,25 @@ class RealtimePropertySync : public net::RealtimeComponent<TModel> {
  private:
   BinderList& Binders() { return static_cast<Sync&>(*this).*Sync::kBinders; }
   const BinderList& Binders() const { return static_cast<const Sync&>(*this).*Sync::kBinders; }
-  Value& Local() { return static_cast<Sync&>(*this).*Sync::kLocal; }
+  const Value& Local() const { return static_cast<const Sync&>(*this).*Sync::kLocal; }
+  // Every change of the local value goes through here: it ends the agreement with the model.
+  void SetLocal(const Value& value) {
+    static_cast<Sync&>(*this).*Sync::kLocal = value;
+    agreedModel_ = nullptr;
+  }
 
   static bool Same(const Value& a, const Value& b) {
     if constexpr (std::is_same_v<Value, Text>) {
-      // The room carries null and "" as the same bytes. Telling them apart here would make a
-      // player who wrote null resend it after every echo, overwriting other players' texts.
-      auto blank = [](const Text& t) { return !t || t->empty(); };
-      return a == b || (blank(a) && blank(b));
+      return Same(a ? &*a : nullptr, b);
     } else {
       return Model::Traits::Equal(a, b);
     }
+  }
+  // The room carries null and "" as the same bytes. Telling them apart here would make a player
+  // who wrote null resend it after every echo, overwriting other players' texts.
+  static bool Same(TextPeek a, const Text& b) requires std::is_same_v<Value, Text> {
+    if (a == nullptr || a->empty()) return !b || b->empty();
+    return b && *a == *b;
   }
 
   // While one is alive, a list that a game setter replaces is kept, not destroyed, so the binder
@@ -166,7 +179,7 @@ class RealtimePropertySync : public net::RealtimeComponent<TModel> {
   }
 
   void Refresh(const Model& m) {
-    Local() = Sync::ModelValue(m);
+    SetLocal(Sync::ModelValue(m));
     PushLocalValue();
   }
 
@@ -181,18 +194,42 @@ class RealtimePropertySync : public net::RealtimeComponent<TModel> {
 
   // A binder is due when it differs from the local value, or the model does. Writing the model
   // raises its change event at once, which brings the later binders in line before their turn.
+  // A text binder that can hand out its text in place is compared without a copy; the copy is
+  // made only when the binder is due.
   void Pass() {
     Working working(*this);
     for (std::size_t i = 0; i < BinderCount(); ++i) {
       Binder& binder = At(i);
       if (!Sync::kReadsDisabledBinders && !binder.Enabled) continue;
       Model* m = this->model();
+      if constexpr (std::is_same_v<Value, Text>) {
+        TextPeek text = nullptr;
+        if (binder.PeekStringProperty(text)) {
+          if (!InLine(text, m)) Adopt(text ? Text(*text) : Text(), m);
+          continue;
+        }
+      }
       Value value = binder.Read();
-      const Value& local = Local();
-      if (Same(value, local) && (m == nullptr || Same(Sync::ModelValue(*m), local))) continue;
-      Local() = value;
-      if (m != nullptr) Sync::ModelValue(*m, value);
+      if (!InLine(value, m)) Adopt(value, m);
     }
+  }
+
+  // Whether a binder reading `value` agrees with the local value and the model's. The model is
+  // compared, and so touched, only when it may have changed since it last agreed with the local
+  // value: it tells of every such change through the watch set up with the model.
+  template <class Read>
+  bool InLine(const Read& value, const Model* m) {
+    const Value& local = Local();
+    if (!Same(value, local)) return false;
+    if (m == nullptr || m == agreedModel_) return true;
+    if (!Same(Sync::ModelValue(*m), local)) return false;
+    agreedModel_ = m;
+    return true;
+  }
+
+  void Adopt(const Value& value, Model* m) {
+    SetLocal(value);
+    if (m != nullptr) Sync::ModelValue(*m, value);
   }
 
   void Report(const std::exception& e) {
@@ -202,6 +239,9 @@ class RealtimePropertySync : public net::RealtimeComponent<TModel> {
 
   int working_ = 0;
   std::vector<std::vector<std::shared_ptr<Binder>>> retired_;
+  // The model whose visible value was last found the same as the local value, while neither has
+  // changed since; null when unknown.
+  const Model* agreedModel_ = nullptr;
 };
 
 }  // namespace arena

@@ -156,6 +156,21 @@ std::int32_t PendingBytes(Model& model) {
   return model.WriteLength(delta);
 }
 
+// Sends the model's pending change as reliable update 1, with `dispatcher` to hear its echo; the
+// bytes sent.
+template <class Model>
+Bytes SendPending(Model& model, net::StreamEventDispatcher& dispatcher) {
+  net::StreamContext delta;
+  delta.reliableChannel = true;
+  delta.updateID = 1;
+  delta.dispatcher = &dispatcher;
+  Bytes sent;
+  net::WriteStream out(sent);
+  model.WriteLength(delta);
+  model.Write(out, delta);
+  return sent;
+}
+
 template <class Kit>
 class SyncTest : public ::testing::Test {
  protected:
@@ -268,14 +283,7 @@ TYPED_TEST(SyncTest, ChangesTravelBothWaysOnceAModelIsAssigned) {
 
   // Send it, and let the room echo it back so nothing local hides the room's next value.
   net::StreamEventDispatcher dispatcher;
-  net::StreamContext delta;
-  delta.reliableChannel = true;
-  delta.updateID = 1;
-  delta.dispatcher = &dispatcher;
-  Bytes sent;
-  net::WriteStream out(sent);
-  model.WriteLength(delta);
-  model.Write(out, delta);
+  Bytes sent = SendPending(model, dispatcher);
   ReadRoom(model, sent, 1);
   dispatcher.Dispatch(1);
 
@@ -284,6 +292,30 @@ TYPED_TEST(SyncTest, ChangesTravelBothWaysOnceAModelIsAssigned) {
   EXPECT_EQ(this->At(1), v[3]);
   this->Frame();
   EXPECT_EQ(PendingBytes(model), 0) << "and is not sent back";
+}
+
+// Passes that found the model in line say nothing about a value that surfaces later without an
+// event: the next pass still compares the model and writes the property back.
+TYPED_TEST(SyncTest, QuietPassesDoNotHideASilentChangeOfTheModel) {
+  const auto& v = this->v;
+  this->Build({v[1]});
+  auto& model = this->RoomModel(v[1]);
+  this->sync->AssignModel(&model);
+  this->Change(0, v[2]);
+  this->Frame();
+  this->Frame();
+
+  net::StreamEventDispatcher dispatcher;
+  SendPending(model, dispatcher);
+  this->Frame();
+  ReadRoom(model, RoomBytes<TypeParam>(v[3]));  // hidden while our value is in flight
+  this->Frame();
+  dispatcher.Dispatch(1);  // acknowledged: the room's value shows, without an event
+  ASSERT_EQ(TypeParam::Get(model), v[3]);
+  EXPECT_EQ(this->At(0), v[2]);
+  this->Frame();
+  EXPECT_EQ(TypeParam::Get(model), v[2]);
+  EXPECT_GT(PendingBytes(model), 0);
 }
 
 TYPED_TEST(SyncTest, ReplacingTheModelUnsubscribesTheOldOne) {
@@ -481,14 +513,7 @@ TEST_F(StringSyncTest, NullAndEmptyTextAreOneValueToTheRoom) {
   EXPECT_EQ(model.stringProperty(), std::nullopt);
 
   net::StreamEventDispatcher dispatcher;
-  net::StreamContext delta;
-  delta.reliableChannel = true;
-  delta.updateID = 1;
-  delta.dispatcher = &dispatcher;
-  Bytes sent;
-  net::WriteStream out(sent);
-  model.WriteLength(delta);
-  model.Write(out, delta);
+  Bytes sent = SendPending(model, dispatcher);
   ReadRoom(model, sent, 1);  // the echo reads back as ""
   dispatcher.Dispatch(1);
   ASSERT_EQ(model.stringProperty(), Text(""));
@@ -499,6 +524,99 @@ TEST_F(StringSyncTest, NullAndEmptyTextAreOneValueToTheRoom) {
   Change(0, Text(""));
   Frame();
   EXPECT_EQ(PendingBytes(model), 0) << "\"\" would go out as the same bytes";
+}
+
+// A text published as a never-null field written through a setter, which the pass reads in
+// place, and one behind an accessor returning a copy.
+class Labels : public Component {
+ public:
+  std::string plain;
+  void Plain(const Text& value) {
+    plain = value.value_or("");
+    ++sets;
+  }
+  Text Copied() const { return copied; }
+  void Copied(const Text& value) {
+    copied = value;
+    ++sets;
+  }
+
+  const PropertyTable* properties() const override {
+    static const PropertyTable table = [] {
+      PropertyTable t;
+      t.Add<Labels, Text>("Plain", &Labels::plain, &Labels::Plain)
+          .Add<Labels, Text>("Copied", &Labels::Copied, &Labels::Copied);
+      return t;
+    }();
+    return &table;
+  }
+
+  Text copied;
+  int sets = 0;
+};
+
+TEST_F(StringSyncTest, PassAgreesWhetherTheTextIsReadInPlaceOrCopied) {
+  for (const char* property : {"Plain", "Copied"}) {
+    SCOPED_TRACE(property);
+    auto binder = std::make_shared<StringValuePropertyBinder>();
+    binder->PropertyName = property;
+    Labels* built = nullptr;
+    RealtimeStringSync* builtSync = nullptr;
+    {
+      Engine::BuildScope scope(engine);
+      GameObject& object = engine.CreateObject(property);
+      built = &object.AddComponent<Labels>();
+      built->plain = "a";
+      built->copied = Text("a");
+      binder->Target = built;
+      builtSync = &object.AddComponent<RealtimeStringSync>();
+      builtSync->PropertyBinders({{binder}});
+    }
+    Labels& labels = *built;
+    RealtimeStringSync& stringSync = *builtSync;
+    auto set = [&](const char* text) {
+      labels.plain = text;
+      labels.copied = Text(text);
+    };
+    auto& model = RoomModel(Text("from the room"));
+    stringSync.AssignModel(&model);
+    Frame();
+    EXPECT_EQ(binder->stringProperty(), Text("from the room"));
+
+    int sets = labels.sets;
+    set("a text long enough to live outside the string object");
+    Frame();
+    EXPECT_EQ(model.stringProperty(), Text("a text long enough to live outside the string object"));
+    EXPECT_EQ(labels.sets, sets + 1) << "the change comes back to the writer through its setter";
+    EXPECT_GT(PendingBytes(model), 0);
+    Frame();
+    EXPECT_EQ(labels.sets, sets + 1) << "nothing changed since";
+
+    set("");
+    Frame();
+    EXPECT_EQ(model.stringProperty(), Text(""));
+    sets = labels.sets;
+    model.stringProperty(std::nullopt);  // null, which is "" to the pass
+    Frame();
+    EXPECT_EQ(model.stringProperty(), std::nullopt);
+    EXPECT_EQ(labels.sets, sets + 1) << "pushed once by the model's change, not by the pass";
+
+    set("b");
+    Frame();
+    EXPECT_EQ(model.stringProperty(), Text("b"));
+    Frame();  // a pass that finds the model in line
+
+    // Once our "b" is acknowledged, a room value that came meanwhile shows without an event;
+    // the property, unchanged, still differs from the model and wins on the next pass.
+    net::StreamEventDispatcher dispatcher;
+    SendPending(model, dispatcher);
+    ReadRoom(model, RoomBytes<StringKit>(Text("surfaced")));
+    dispatcher.Dispatch(1);
+    ASSERT_EQ(model.stringProperty(), Text("surfaced"));
+    Frame();
+    EXPECT_EQ(model.stringProperty(), Text("b"));
+    EXPECT_GT(PendingBytes(model), 0);
+  }
 }
 
 class FloatSyncTest : public SyncTest<FloatKit> {};
@@ -548,14 +666,7 @@ TEST_F(FloatSyncTest, FirstBinderWinsOverARoomValueThatSurfacedSilently) {
   Frame();
 
   net::StreamEventDispatcher dispatcher;
-  net::StreamContext delta;
-  delta.reliableChannel = true;
-  delta.updateID = 1;
-  delta.dispatcher = &dispatcher;
-  Bytes sent;
-  net::WriteStream out(sent);
-  model.WriteLength(delta);
-  model.Write(out, delta);
+  SendPending(model, dispatcher);
   ReadRoom(model, RoomBytes<FloatKit>(8.0f));  // hidden while our 4 is in flight
   EXPECT_EQ(At(0), 4.0f);
   dispatcher.Dispatch(1);  // 4 acknowledged: the confirmed 8 shows, without an event

@@ -10,10 +10,14 @@ class StringPropertyBinder : public PropertyBinder<StringPropertyBinder, Text> {
  public:
   Text stringProperty() const { return Read(); }
   void stringProperty(const Text& level) { Write(level); }
+  // The value Read returns, without a copy when the binder can hand out the text in place: then
+  // `out` is set (null for null text) and the answer is true; false leaves the read to Read.
+  bool PeekStringProperty(TextPeek& out) const { return OnPeekLevel(out); }
 
  protected:
   virtual void OnSetLevel(const Text& level) = 0;
   virtual Text OnGetLevel() const = 0;
+  virtual bool OnPeekLevel(TextPeek& /*out*/) const { return false; }
 
  private:
   friend PropertyBinder;

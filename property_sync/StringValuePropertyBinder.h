@@ -9,6 +9,7 @@ class StringValuePropertyBinder final : public GenericStringPropertyBinder<Text>
  protected:
   void OnSetLevel(const Text& level) override { TargetProperty(level); }
   Text OnGetLevel() const override { return TargetProperty(); }
+  bool OnPeekLevel(TextPeek& out) const override { return PeekTargetProperty(out); }
 };
 
 }  // namespace arena

@@ -68,7 +68,7 @@ void AnimSync::Done() {
 const PropertyTable* AnimSync::properties() const {
   static const PropertyTable table = [] {
     PropertyTable t;
-    t.Add<AnimSync, Text>("Anim", &AnimSync::Anim, &AnimSync::Anim);
+    t.Add<AnimSync, Text>("Anim", &AnimSync::anim, &AnimSync::Anim);
     return t;
   }();
   return &table;

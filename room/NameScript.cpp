@@ -24,7 +24,7 @@ void NameScript::OnFrame() {
 const PropertyTable* NameScript::properties() const {
   static const PropertyTable table = [] {
     PropertyTable t;
-    t.Add<NameScript, Text>("Name", &NameScript::Name, &NameScript::Name);
+    t.Add<NameScript, Text>("Name", &NameScript::name, &NameScript::Name);
     return t;
   }();
   return &table;
