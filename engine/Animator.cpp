@@ -38,7 +38,31 @@ void Animator::PlayOther(const std::string& state) {
   Start(state);
 }
 
+void Animator::PlayFed(const std::string& state, const std::shared_ptr<RepeatFeed>& feed) {
+  Play(state);
+  // Leaving the feed breaks it, as it must when this is the feed itself: one Repeat() could not
+  // stand for two plays.
+  if (feed_) LeaveFeed();
+  if (!settled_ || state != currentState_) {
+    feed->intact_ = false;
+    return;
+  }
+  feed_ = feed;
+  feedBase_ = feed->plays_;
+}
+
+std::size_t Animator::PendingRepeats() const {
+  return repeats_ + (feed_ ? static_cast<std::size_t>(feed_->plays_ - feedBase_) : 0);
+}
+
+void Animator::LeaveFeed() {
+  repeats_ = PendingRepeats();
+  feed_->intact_ = false;
+  feed_.reset();
+}
+
 void Animator::FoldRepeats() {
+  if (feed_) LeaveFeed();
   if (repeats_ == 0) return;
   history_.back().plays += repeats_;
   *lastCount_ += static_cast<int>(repeats_);
@@ -55,12 +79,13 @@ void Animator::FoldRepeats() {
 
 std::deque<std::string> Animator::playedStates() const {
   // The uncounted repeats extend the newest run and push as many of the oldest plays out.
-  std::size_t total = historySize_ + repeats_;
+  const std::size_t repeats = PendingRepeats();
+  std::size_t total = historySize_ + repeats;
   std::size_t skip = total > kHistoryLength ? total - kHistoryLength : 0;
   std::deque<std::string> out;
   for (std::size_t i = 0; i < history_.size(); ++i) {
     const Run& run = history_[i];
-    std::size_t plays = run.plays + (i + 1 == history_.size() ? repeats_ : 0);
+    std::size_t plays = run.plays + (i + 1 == history_.size() ? repeats : 0);
     std::size_t dropped = std::min(plays, skip);
     skip -= dropped;
     out.insert(out.end(), plays - dropped, run.state);
@@ -121,7 +146,7 @@ bool Animator::stateEnded() const {
 int Animator::PlayCount(const std::string& state) const {
   auto it = counts_.find(state);
   if (it == counts_.end()) return 0;
-  return it->second + (&it->second == lastCount_ ? static_cast<int>(repeats_) : 0);
+  return it->second + (&it->second == lastCount_ ? static_cast<int>(PendingRepeats()) : 0);
 }
 
 void Animator::OnFrame() {
