@@ -101,8 +101,7 @@ void Animator::PlayFromStart(const std::string& state) {
 void Animator::Start(const std::string& state) {
   currentState_ = state;
   auto it = clips_.find(state);
-  currentClip_ = it == clips_.end() ? nullptr : &it->second.clip;
-  order_ = it == clips_.end() ? nullptr : &it->second.order;
+  TakeClip(it == clips_.end() ? nullptr : &it->second);
   ++starts_;
   hasStarted_ = true;
   stateTime_ = 0;
@@ -111,6 +110,15 @@ void Animator::Start(const std::string& state) {
   if (isActiveAndEnabled()) FireUntil(0);
   // An event at 0 may have played another state, which is then both current and newest.
   settled_ = !history_.empty() && currentState_ == history_.back().state;
+}
+
+void Animator::TakeClip(const Clip* entry) {
+  currentClip_ = entry == nullptr ? nullptr : &entry->clip;
+  order_ = entry == nullptr ? nullptr : &entry->order;
+  hasClip_ = entry != nullptr;
+  clipLoops_ = entry != nullptr && entry->clip.loop;
+  clipLength_ = entry == nullptr ? 0 : entry->clip.length;
+  eventCount_ = entry == nullptr ? 0 : entry->order.size();
 }
 
 void Animator::SetClip(const std::string& state, AnimationClip clip) {
@@ -124,8 +132,7 @@ void Animator::SetClip(const std::string& state, AnimationClip clip) {
     return events[a].time < events[b].time;
   });
   if (!hasStarted_ || state != currentState_) return;
-  currentClip_ = &entry.clip;
-  order_ = &entry.order;
+  TakeClip(&entry);
   // The state goes on under its new clip; events it has passed count as fired.
   nextEvent_ = 0;
   while (nextEvent_ < entry.order.size() && events[entry.order[nextEvent_]].time <= stateTime_) {
@@ -150,18 +157,25 @@ int Animator::PlayCount(const std::string& state) const {
 }
 
 void Animator::OnFrame() {
-  if (!hasStarted_ || startedFrame_ == engine().frameCount()) return;
-  const AnimationClip* clip = currentClip_;
-  float time = stateTime_ + engine().deltaTime() * speed;
-  if (clip == nullptr) {
+  const Engine& e = engine();
+  if (!hasStarted_ || startedFrame_ == e.frameCount()) return;
+  float time = stateTime_ + e.deltaTime() * speed;
+  if (!hasClip_) {
     stateTime_ = time;
     return;
   }
-  if (!clip->loop || clip->length <= 0) {
-    stateTime_ = std::min(time, std::max(clip->length, 0.0f));
+  if (!clipLoops_ || clipLength_ <= 0) {
+    stateTime_ = std::min(time, std::max(clipLength_, 0.0f));
     FireUntil(stateTime_);
     return;
   }
+  if (time < clipLength_) {
+    stateTime_ = time;
+    FireUntil(stateTime_);
+    return;
+  }
+  // A cycle ends: its events may play another state, so the loop keeps to this clip.
+  const AnimationClip* clip = currentClip_;
   for (int cycle = 0; time >= clip->length && cycle < kMaxCyclesPerFrame; ++cycle) {
     FireUntil(clip->length);
     time -= clip->length;
@@ -175,6 +189,7 @@ void Animator::OnFrame() {
 }
 
 void Animator::FireUntil(float time) {
+  if (nextEvent_ >= eventCount_) return;  // answered without reaching into the clip
   // Events may play another state on this animator; stop once the state changed under us.
   const std::uint64_t start = starts_;
   while (order_ != nullptr && nextEvent_ < order_->size() && start == starts_) {

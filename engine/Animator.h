@@ -125,10 +125,22 @@ class Animator : public Component {
   void FireUntil(float time);
   void Fire(const AnimationEvent& event);
 
-  // What a per-frame repeat and the per-frame hook read, kept together at the front.
+  struct Clip;
+  // Makes `entry` (null: none) the current state's clip.
+  void TakeClip(const Clip* entry);
+
+  // What the per-frame hook and a per-frame repeat read, kept together at the front, with what
+  // the hook needs of the current clip copied in, so a frame with no event due reads nothing else.
   // The newest run's state is the current one and has started: a repeat of it has nothing to do.
   bool settled_ = false;
   bool hasStarted_ = false;
+  bool hasClip_ = false;  // currentClip_ != nullptr
+  bool clipLoops_ = false;
+  float clipLength_ = 0;
+  float stateTime_ = 0;
+  std::uint64_t startedFrame_ = 0;
+  std::size_t nextEvent_ = 0;
+  std::size_t eventCount_ = 0;  // order_->size(), 0 without a clip
   // Repeats of the settled state not yet added to the newest run, its count and the history's
   // size; only ever non-zero while settled_.
   std::size_t repeats_ = 0;
@@ -140,9 +152,6 @@ class Animator : public Component {
   // The current state's clip, or null; clips live in map nodes, which stay put.
   const AnimationClip* currentClip_ = nullptr;
   const std::vector<std::size_t>* order_ = nullptr;  // the current clip's, in its map node
-  std::size_t nextEvent_ = 0;
-  float stateTime_ = 0;
-  std::uint64_t startedFrame_ = 0;
   std::uint64_t starts_ = 0;  // counts Start calls, so a firing loop sees a state change
   // The last kHistoryLength plays as runs of one state, oldest first. Avatars play the same
   // state frame after frame, so a repeat only bumps the newest run's count.

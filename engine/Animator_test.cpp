@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "engine/Engine.h"
@@ -267,6 +268,39 @@ TEST(Animator, AReplacedClipRunsInItsOwnEventOrder) {
   EXPECT_TRUE(f.hitbox.activeSelf());
   f.Run("BasicAttack1", 4);  // 0.35 s
   EXPECT_FALSE(f.hitbox.activeSelf());
+}
+
+TEST(Animator, AStateGivenANewClipWhilePlayingRunsOnUnderIt) {
+  struct Case {
+    const char* what;
+    std::optional<AnimationClip> before;  // none: the state has no clip
+    AnimationClip after;
+    float time;  // stateTime 0.65 s into the state, 0.5 s of it under the new clip
+    int hits;    // calls of the new clip's event at 0.2 s
+  };
+  for (const Case& c : {
+           Case{"no clip, then a one-shot", std::nullopt, {0.3f, false, {}}, 0.3f, 1},
+           Case{"one-shot, then a looping one",
+                AnimationClip{2, false, {}},
+                {0.3f, true, {}},
+                0.05f,
+                2},
+           Case{"looping, then a shorter one-shot",
+                AnimationClip{2, true, {}},
+                {0.3f, false, {}},
+                0.3f,
+                1},
+       }) {
+    ClipFixture f;
+    if (c.before) f.animator.SetClip("Dance", *c.before);
+    f.Run("Dance", 3);  // 0.15 s in
+    AnimationClip after = c.after;
+    after.events = {AnimationEvent::Call(0.2f, f.counter, &Counter::Hit)};
+    f.animator.SetClip("Dance", after);
+    f.Run("Dance", 10);
+    EXPECT_NEAR(f.animator.stateTime(), c.time, 1e-4) << c.what;
+    EXPECT_EQ(f.counter.hits, c.hits) << c.what;
+  }
 }
 
 TEST(Animator, LoopingClipFiresOnEveryCycleAndRestartsOnRequest) {
