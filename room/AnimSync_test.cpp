@@ -5,6 +5,7 @@
 #include <set>
 
 #include "room/ButtonAnimation.h"
+#include "room/NameScript.h"
 #include "room/RoomTestRig.h"
 
 namespace arena {
@@ -197,6 +198,21 @@ TEST_F(AvatarSyncTest, CopyShowsTheOwnersHeroFromOneSecondOnAndTheOwnersName) {
   room.world.Pump(0.3);
   EXPECT_EQ(copy.GetComponent<HeroModelSelector>()->heroIndex, 12);
   EXPECT_EQ(shown(copy), std::vector<int>{5});
+}
+
+TEST_F(AvatarSyncTest, ANameTagTakesThePlayersNameOnlyWhileUnderTheirOwnAvatar) {
+  prefs().SetString("DefaultName", "Ana");
+  GameObject& tag = owner->engine->CreateObject("Tag");
+  tag.AddComponent<NameScript>().name = std::string("Loose");
+  room.world.Step();
+  EXPECT_EQ(tag.name(), "Loose");
+  tag.SetParent(avatar);
+  room.world.Step();
+  EXPECT_EQ(tag.name(), "Ana");
+  tag.SetParent(nullptr);
+  prefs().SetString("DefaultName", "Bo");
+  room.world.Step();
+  EXPECT_EQ(tag.name(), "Ana");
 }
 
 // A copy's animators on their own, without a room: what the sync plays on them every frame.
