@@ -38,7 +38,31 @@ void Animator::PlayOther(const std::string& state) {
   Start(state);
 }
 
+void Animator::PlayFed(const std::string& state, const std::shared_ptr<RepeatFeed>& feed) {
+  Play(state);
+  // Leaving the feed breaks it, as it must when this is the feed itself: one Repeat() could not
+  // stand for two plays.
+  if (feed_) LeaveFeed();
+  if (!settled_ || state != currentState_) {
+    feed->intact_ = false;
+    return;
+  }
+  feed_ = feed;
+  feedBase_ = feed->plays_;
+}
+
+std::size_t Animator::PendingRepeats() const {
+  return repeats_ + (feed_ ? static_cast<std::size_t>(feed_->plays_ - feedBase_) : 0);
+}
+
+void Animator::LeaveFeed() {
+  repeats_ = PendingRepeats();
+  feed_->intact_ = false;
+  feed_.reset();
+}
+
 void Animator::FoldRepeats() {
+  if (feed_) LeaveFeed();
   if (repeats_ == 0) return;
   history_.back().plays += repeats_;
   *lastCount_ += static_cast<int>(repeats_);
@@ -55,12 +79,13 @@ void Animator::FoldRepeats() {
 
 std::deque<std::string> Animator::playedStates() const {
   // The uncounted repeats extend the newest run and push as many of the oldest plays out.
-  std::size_t total = historySize_ + repeats_;
+  const std::size_t repeats = PendingRepeats();
+  std::size_t total = historySize_ + repeats;
   std::size_t skip = total > kHistoryLength ? total - kHistoryLength : 0;
   std::deque<std::string> out;
   for (std::size_t i = 0; i < history_.size(); ++i) {
     const Run& run = history_[i];
-    std::size_t plays = run.plays + (i + 1 == history_.size() ? repeats_ : 0);
+    std::size_t plays = run.plays + (i + 1 == history_.size() ? repeats : 0);
     std::size_t dropped = std::min(plays, skip);
     skip -= dropped;
     out.insert(out.end(), plays - dropped, run.state);
@@ -76,8 +101,7 @@ void Animator::PlayFromStart(const std::string& state) {
 void Animator::Start(const std::string& state) {
   currentState_ = state;
   auto it = clips_.find(state);
-  currentClip_ = it == clips_.end() ? nullptr : &it->second.clip;
-  order_ = it == clips_.end() ? nullptr : &it->second.order;
+  TakeClip(it == clips_.end() ? nullptr : &it->second);
   ++starts_;
   hasStarted_ = true;
   stateTime_ = 0;
@@ -86,6 +110,15 @@ void Animator::Start(const std::string& state) {
   if (isActiveAndEnabled()) FireUntil(0);
   // An event at 0 may have played another state, which is then both current and newest.
   settled_ = !history_.empty() && currentState_ == history_.back().state;
+}
+
+void Animator::TakeClip(const Clip* entry) {
+  currentClip_ = entry == nullptr ? nullptr : &entry->clip;
+  order_ = entry == nullptr ? nullptr : &entry->order;
+  hasClip_ = entry != nullptr;
+  clipLoops_ = entry != nullptr && entry->clip.loop;
+  clipLength_ = entry == nullptr ? 0 : entry->clip.length;
+  eventCount_ = entry == nullptr ? 0 : entry->order.size();
 }
 
 void Animator::SetClip(const std::string& state, AnimationClip clip) {
@@ -99,8 +132,7 @@ void Animator::SetClip(const std::string& state, AnimationClip clip) {
     return events[a].time < events[b].time;
   });
   if (!hasStarted_ || state != currentState_) return;
-  currentClip_ = &entry.clip;
-  order_ = &entry.order;
+  TakeClip(&entry);
   // The state goes on under its new clip; events it has passed count as fired.
   nextEvent_ = 0;
   while (nextEvent_ < entry.order.size() && events[entry.order[nextEvent_]].time <= stateTime_) {
@@ -121,22 +153,29 @@ bool Animator::stateEnded() const {
 int Animator::PlayCount(const std::string& state) const {
   auto it = counts_.find(state);
   if (it == counts_.end()) return 0;
-  return it->second + (&it->second == lastCount_ ? static_cast<int>(repeats_) : 0);
+  return it->second + (&it->second == lastCount_ ? static_cast<int>(PendingRepeats()) : 0);
 }
 
 void Animator::OnFrame() {
-  if (!hasStarted_ || startedFrame_ == engine().frameCount()) return;
-  const AnimationClip* clip = currentClip_;
-  float time = stateTime_ + engine().deltaTime() * speed;
-  if (clip == nullptr) {
+  const Engine& e = engine();
+  if (!hasStarted_ || startedFrame_ == e.frameCount()) return;
+  float time = stateTime_ + e.deltaTime() * speed;
+  if (!hasClip_) {
     stateTime_ = time;
     return;
   }
-  if (!clip->loop || clip->length <= 0) {
-    stateTime_ = std::min(time, std::max(clip->length, 0.0f));
+  if (!clipLoops_ || clipLength_ <= 0) {
+    stateTime_ = std::min(time, std::max(clipLength_, 0.0f));
     FireUntil(stateTime_);
     return;
   }
+  if (time < clipLength_) {
+    stateTime_ = time;
+    FireUntil(stateTime_);
+    return;
+  }
+  // A cycle ends: its events may play another state, so the loop keeps to this clip.
+  const AnimationClip* clip = currentClip_;
   for (int cycle = 0; time >= clip->length && cycle < kMaxCyclesPerFrame; ++cycle) {
     FireUntil(clip->length);
     time -= clip->length;
@@ -150,6 +189,7 @@ void Animator::OnFrame() {
 }
 
 void Animator::FireUntil(float time) {
+  if (nextEvent_ >= eventCount_) return;  // answered without reaching into the clip
   // Events may play another state on this animator; stop once the state changed under us.
   const std::uint64_t start = starts_;
   while (order_ != nullptr && nextEvent_ < order_->size() && start == starts_) {

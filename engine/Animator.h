@@ -11,6 +11,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,23 @@ struct AnimationClip {
   std::vector<AnimationEvent> events;  // any order; fired by time, ties in list order
 };
 
+// One caller's per-frame plays of one state on several animators, counted in one place: an
+// animator fed through Animator::PlayFed takes every Repeat() of its feed as one more play of the
+// state it was fed, so the caller touches no animator on a frame that repeats the last.
+class RepeatFeed {
+ public:
+  // False once an animator fed by it left the state it was fed or could not settle on it, or was
+  // fed by it twice: Repeat() then no longer stands for a play on each, and the caller feeds
+  // them again through a new feed.
+  bool intact() const { return intact_; }
+  void Repeat() { ++plays_; }
+
+ private:
+  friend class Animator;
+  std::uint64_t plays_ = 0;
+  bool intact_ = true;
+};
+
 class Animator : public Component {
  public:
   ~Animator() override;
@@ -64,6 +82,10 @@ class Animator : public Component {
     }
     PlayOther(state);
   }
+  // Play(state); then, while the animator stays on `state`, every feed->Repeat() counts as one
+  // more Play(state). An animator follows one feed at a time: another state, or another feed,
+  // ends the following and leaves that feed broken.
+  void PlayFed(const std::string& state, const std::shared_ptr<RepeatFeed>& feed);
   // Starts `state` from 0 even when it is already playing.
   void PlayFromStart(const std::string& state);
 
@@ -95,24 +117,41 @@ class Animator : public Component {
   void Start(const std::string& state);
   // Adds the uncounted repeats to the history and the counts.
   void FoldRepeats();
+  // The repeats not yet folded, the feed's included.
+  std::size_t PendingRepeats() const;
+  // Takes the feed's repeats into repeats_ and stops following it, leaving it broken.
+  void LeaveFeed();
   // Fires the current clip's events up to `time` seconds into the state.
   void FireUntil(float time);
   void Fire(const AnimationEvent& event);
 
-  // What a per-frame repeat and the per-frame hook read, kept together at the front.
+  struct Clip;
+  // Makes `entry` (null: none) the current state's clip.
+  void TakeClip(const Clip* entry);
+
+  // What the per-frame hook and a per-frame repeat read, kept together at the front, with what
+  // the hook needs of the current clip copied in, so a frame with no event due reads nothing else.
   // The newest run's state is the current one and has started: a repeat of it has nothing to do.
   bool settled_ = false;
   bool hasStarted_ = false;
+  bool hasClip_ = false;  // currentClip_ != nullptr
+  bool clipLoops_ = false;
+  float clipLength_ = 0;
+  float stateTime_ = 0;
+  std::uint64_t startedFrame_ = 0;
+  std::size_t nextEvent_ = 0;
+  std::size_t eventCount_ = 0;  // order_->size(), 0 without a clip
   // Repeats of the settled state not yet added to the newest run, its count and the history's
   // size; only ever non-zero while settled_.
   std::size_t repeats_ = 0;
+  // The feed followed, and its count of repeats when it was taken up; only ever set while
+  // settled_, its repeats being repeats of the settled state.
+  std::shared_ptr<RepeatFeed> feed_;
+  std::uint64_t feedBase_ = 0;
   std::string currentState_;
   // The current state's clip, or null; clips live in map nodes, which stay put.
   const AnimationClip* currentClip_ = nullptr;
   const std::vector<std::size_t>* order_ = nullptr;  // the current clip's, in its map node
-  std::size_t nextEvent_ = 0;
-  float stateTime_ = 0;
-  std::uint64_t startedFrame_ = 0;
   std::uint64_t starts_ = 0;  // counts Start calls, so a firing loop sees a state change
   // The last kHistoryLength plays as runs of one state, oldest first. Avatars play the same
   // state frame after frame, so a repeat only bumps the newest run's count.

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
+#include <optional>
 #include <string>
 
 #include "engine/Engine.h"
@@ -82,6 +84,77 @@ TEST(Animator, ReadsBetweenRepeatsSeeEveryPlay) {
   expected.push_back("Idle");
   expected.push_back("Walk");
   EXPECT_EQ(animator.playedStates(), expected);
+}
+
+TEST(Animator, AFedAnimatorTakesEachRepeatOfItsFeedAsAPlayUntilItIsPlayedOtherwise) {
+  Engine engine;
+  GameObject& hero = engine.CreateObject("Hero");
+  Animator& a = hero.AddComponent<Animator>();
+  Animator& b = engine.CreateObject("Other").AddComponent<Animator>();
+  a.Play("Idle");
+  auto feed = std::make_shared<RepeatFeed>();
+  a.PlayFed("Walk", feed);
+  b.PlayFed("Walk", feed);
+  ASSERT_TRUE(feed->intact());
+  for (int i = 0; i < 300; ++i) feed->Repeat();
+  for (Animator* x : {&a, &b}) {
+    EXPECT_EQ(x->currentState(), "Walk");
+    EXPECT_EQ(x->PlayCount("Walk"), 301);
+    EXPECT_EQ(x->playedStates(), std::deque<std::string>(Animator::kHistoryLength, "Walk"));
+  }
+  EXPECT_EQ(a.PlayCount("Idle"), 1);
+
+  // Another state lands after the feed's repeats and leaves the feed broken; the other animator
+  // keeps what it was fed.
+  a.Play("Jump");
+  EXPECT_FALSE(feed->intact());
+  std::deque<std::string> expected(Animator::kHistoryLength - 1, "Walk");
+  expected.push_back("Jump");
+  EXPECT_EQ(a.playedStates(), expected);
+  EXPECT_EQ(a.PlayCount("Walk"), 301);
+  EXPECT_EQ(b.PlayCount("Walk"), 301);
+
+  // A second feed takes over from the first: the first one's repeats stay counted.
+  auto next = std::make_shared<RepeatFeed>();
+  b.PlayFed("Walk", next);
+  EXPECT_TRUE(next->intact());
+  next->Repeat();
+  EXPECT_EQ(b.PlayCount("Walk"), 303);
+  b.PlayFed("Idle", next);
+  EXPECT_FALSE(next->intact()) << "it left the state it was fed";
+  EXPECT_EQ(b.PlayCount("Walk"), 303);
+  EXPECT_EQ(b.PlayCount("Idle"), 1);
+}
+
+// Plays another state from an animation event.
+class Switcher : public Component {
+ public:
+  void ToIdle() { animator->Play("Idle"); }
+  Ref<Animator> animator;
+};
+
+TEST(Animator, AFeedIsBrokenWhereOneRepeatCannotStandForThePlays) {
+  struct Case {
+    const char* what;
+    bool twice;     // the animator is fed twice by the feed
+    bool switches;  // the fed state's clip plays another state at 0
+  };
+  for (const Case& c : {Case{"fed twice", true, false}, Case{"cannot settle", false, true}}) {
+    Engine engine;
+    GameObject& hero = engine.CreateObject("Hero");
+    Animator& animator = hero.AddComponent<Animator>();
+    Switcher& switcher = hero.AddComponent<Switcher>();
+    switcher.animator = animator;
+    if (c.switches) {
+      animator.SetClip("Walk", {1, false, {AnimationEvent::Call(0, switcher, &Switcher::ToIdle)}});
+    }
+    engine.Frame(0);
+    auto feed = std::make_shared<RepeatFeed>();
+    animator.PlayFed("Walk", feed);
+    if (c.twice) animator.PlayFed("Walk", feed);
+    EXPECT_FALSE(feed->intact()) << c.what;
+    EXPECT_EQ(animator.PlayCount("Walk"), c.twice ? 2 : 1) << c.what;
+  }
 }
 
 // Records the calls an animation event makes.
@@ -195,6 +268,39 @@ TEST(Animator, AReplacedClipRunsInItsOwnEventOrder) {
   EXPECT_TRUE(f.hitbox.activeSelf());
   f.Run("BasicAttack1", 4);  // 0.35 s
   EXPECT_FALSE(f.hitbox.activeSelf());
+}
+
+TEST(Animator, AStateGivenANewClipWhilePlayingRunsOnUnderIt) {
+  struct Case {
+    const char* what;
+    std::optional<AnimationClip> before;  // none: the state has no clip
+    AnimationClip after;
+    float time;  // stateTime 0.65 s into the state, 0.5 s of it under the new clip
+    int hits;    // calls of the new clip's event at 0.2 s
+  };
+  for (const Case& c : {
+           Case{"no clip, then a one-shot", std::nullopt, {0.3f, false, {}}, 0.3f, 1},
+           Case{"one-shot, then a looping one",
+                AnimationClip{2, false, {}},
+                {0.3f, true, {}},
+                0.05f,
+                2},
+           Case{"looping, then a shorter one-shot",
+                AnimationClip{2, true, {}},
+                {0.3f, false, {}},
+                0.3f,
+                1},
+       }) {
+    ClipFixture f;
+    if (c.before) f.animator.SetClip("Dance", *c.before);
+    f.Run("Dance", 3);  // 0.15 s in
+    AnimationClip after = c.after;
+    after.events = {AnimationEvent::Call(0.2f, f.counter, &Counter::Hit)};
+    f.animator.SetClip("Dance", after);
+    f.Run("Dance", 10);
+    EXPECT_NEAR(f.animator.stateTime(), c.time, 1e-4) << c.what;
+    EXPECT_EQ(f.counter.hits, c.hits) << c.what;
+  }
 }
 
 TEST(Animator, LoopingClipFiresOnEveryCycleAndRestartsOnRequest) {

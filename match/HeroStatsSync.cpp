@@ -1,5 +1,6 @@
 #include "match/HeroStatsSync.h"
 
+#include <algorithm>
 #include <charconv>
 
 #include "engine/Engine.h"
@@ -71,28 +72,37 @@ void HeroStatsSync::OnFrame() {
   }
   if (statsText.empty()) return;
   // Likewise the parse, redone when the text differs from the one parsed last.
-  if (!parsedFrom_ || *parsedFrom_ != statsText) {
+  if (!parsedOnce_ || parsedFrom_ != statsText) {
+    parsedOnce_ = true;
     parsedFrom_ = statsText;
-    parsed_ = ParseStatsText(statsText);
+    const std::optional<std::vector<std::int32_t>> parsed = ParseStatsText(statsText);
+    parsedValid_ = parsed.has_value();
+    if (parsed) std::copy(parsed->begin(), parsed->end(), parsed_.begin());
     parsedChecked_ = false;
   }
-  if (!parsed_) return;
-  currentStats = *parsed_;
-  if (!firstStats_) firstStats_ = currentStats;
+  if (!parsedValid_) return;
+  // Rewritten only where it differs, which reads the list once instead of copying into it.
+  if (!std::equal(currentStats.begin(), currentStats.end(), parsed_.begin(), parsed_.end())) {
+    currentStats.assign(parsed_.begin(), parsed_.end());
+  }
+  if (!hasFirst_) {
+    hasFirst_ = true;
+    firstStats_ = parsed_;
+  }
   // The first stats never change once taken, so the comparison waits for the next parse.
   if (!parsedChecked_) {
     parsedChecked_ = true;
-    parsedDiffers_ = *firstStats_ != *parsed_;
+    parsedDiffers_ = firstStats_ != parsed_;
   }
   if (parsedDiffers_) Warn();
-  if (playerHealth) playerHealth->maxHealth = currentStats[2];
+  if (playerHealth) playerHealth->maxHealth = parsed_[2];
   for (const Ref<DamageSource>& d : basicVolumes) {
-    if (d) d->damage.Set(currentStats[0]);
+    if (d) d->damage.Set(parsed_[0]);
   }
   for (const Ref<DamageSource>& d : skillVolumes) {
-    if (d) d->damage.Set(currentStats[1]);
+    if (d) d->damage.Set(parsed_[1]);
   }
-  if (avatar) avatar->speedBonus = static_cast<float>(currentStats[3]);
+  if (avatar) avatar->speedBonus = static_cast<float>(parsed_[3]);
 }
 
 }  // namespace arena

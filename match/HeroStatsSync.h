@@ -48,16 +48,23 @@ class HeroStatsSync : public Component {
   void OnFrame() override;
 
  private:
+  using Stats = std::array<std::int32_t, 4>;
   void Warn();
-  Ref<GameManager> manager_;  // the owner's, held between frames: a look-up by name scans the scene
-  std::optional<std::vector<std::int32_t>> firstStats_;
-  std::optional<std::array<std::int32_t, 4>> builtFrom_;
-  std::string builtText_;
-  std::optional<std::string> parsedFrom_;
-  std::optional<std::vector<std::int32_t>> parsed_;
+  // What every copy reads each frame, together after the scene data and held in place rather
+  // than in lists of their own, so a frame with the text unchanged reads few lines.
+  std::string parsedFrom_;  // the text parsed last, when parsedOnce_
+  bool parsedOnce_ = false;
+  bool parsedValid_ = false;  // parsedFrom_ held four integers: parsed_
+  bool hasFirst_ = false;     // firstStats_ taken
   // Whether parsed_ differs from the first stats, worked out once per parse.
   bool parsedChecked_ = false;
   bool parsedDiffers_ = false;
+  Stats parsed_{};
+  Stats firstStats_{};
+  // The owner's alone.
+  Ref<GameManager> manager_;  // held between frames: a look-up by name scans the scene
+  std::optional<Stats> builtFrom_;
+  std::string builtText_;
 };
 
 }  // namespace arena

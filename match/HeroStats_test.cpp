@@ -64,6 +64,22 @@ TEST(HeroStatsSyncTest, OwnersStatsReachEveryPeersCopy) {
       CopyOf(other, IdOf(avatar))->GetComponent<HeroStatsSync>()->skillVolumes[0]->damage.Get(),
       -7);
   EXPECT_TRUE(warning.activeSelf());
+
+  // What a copy applies comes from the text, frame after frame: edits of the list or of the
+  // targets in between are put right on the next frame, text unchanged or not.
+  auto& copyStats = *CopyOf(other, IdOf(avatar))->GetComponent<HeroStatsSync>();
+  const std::vector<std::int32_t> stats = copyStats.currentStats;
+  EXPECT_EQ(stats, (std::vector<std::int32_t>{25, -7, 100, 0}));
+  for (const std::vector<std::int32_t>& edited :
+       {std::vector<std::int32_t>{1, 2, 3, 4}, std::vector<std::int32_t>{}}) {
+    copyStats.currentStats = edited;
+    copyStats.basicVolumes[0]->damage.Set(3);
+    copyStats.playerHealth->maxHealth = 5;
+    other.engine->Frame(0.02f);
+    EXPECT_EQ(copyStats.currentStats, stats);
+    EXPECT_EQ(copyStats.basicVolumes[0]->damage.Get(), 25);
+    EXPECT_EQ(copyStats.playerHealth->maxHealth, 100);
+  }
 }
 
 // One player's own avatar, its stats watched by a hidden warning object.

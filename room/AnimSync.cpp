@@ -1,11 +1,24 @@
 #include "room/AnimSync.h"
 
+#include <cstring>
+
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
 #include "engine/PrefStore.h"
 #include "room/HeroModelSelector.h"
 
 namespace arena {
+namespace {
+
+// The same animators in the same order. Compared as bytes, target and life token, since reading
+// through a Ref would touch every animator's token, which is what the feed saves; two Refs to one
+// target hold the same bytes, and the held list keeps its tokens from being reused.
+bool SameAnimators(const std::vector<Ref<Animator>>& a, const std::vector<Ref<Animator>>& b) {
+  return a.size() == b.size() &&
+         (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(Ref<Animator>)) == 0);
+}
+
+}  // namespace
 
 bool AnimSync::IsOwner() const {
   const net::RealtimeView* view = networkView.get();
@@ -23,8 +36,15 @@ void AnimSync::OnFrame() {
       heroModelSelector = found;
     }
   }
-  for (const Ref<Animator>& animator : animators) {
-    if (Animator* a = animator.get()) a->Play(anim);
+  if (feed_ && feed_->intact() && anim == fedAnim_ && SameAnimators(animators, fedAnimators_)) {
+    feed_->Repeat();
+  } else {
+    feed_ = std::make_shared<RepeatFeed>();
+    fedAnim_ = anim;
+    fedAnimators_ = animators;
+    for (const Ref<Animator>& animator : animators) {
+      if (Animator* a = animator.get()) a->PlayFed(anim, feed_);
+    }
   }
   if (!IsOwner()) return;
   Input& input = engine().input();

@@ -3,6 +3,7 @@
 // and shows it on every copy: the owner publishes the state name as `Anim`, and every copy plays
 // `anim` on all the hero models' animators every frame.
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,11 @@ class AnimSync : public Component {
  private:
   bool IsOwner() const;
   Ref<HeroModelSelector> foundSelector_;  // what the look-up on this object found last
+  // The per-frame plays of `anim` go through one feed: a frame that plays the state fed last to
+  // the animators fed last only repeats the feed, and touches none of them.
+  std::shared_ptr<RepeatFeed> feed_;
+  std::string fedAnim_;
+  std::vector<Ref<Animator>> fedAnimators_;
 };
 
 }  // namespace arena

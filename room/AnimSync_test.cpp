@@ -5,6 +5,7 @@
 #include <set>
 
 #include "room/ButtonAnimation.h"
+#include "room/NameScript.h"
 #include "room/RoomTestRig.h"
 
 namespace arena {
@@ -197,6 +198,75 @@ TEST_F(AvatarSyncTest, CopyShowsTheOwnersHeroFromOneSecondOnAndTheOwnersName) {
   room.world.Pump(0.3);
   EXPECT_EQ(copy.GetComponent<HeroModelSelector>()->heroIndex, 12);
   EXPECT_EQ(shown(copy), std::vector<int>{5});
+}
+
+TEST_F(AvatarSyncTest, ANameTagTakesThePlayersNameOnlyWhileUnderTheirOwnAvatar) {
+  prefs().SetString("DefaultName", "Ana");
+  GameObject& tag = owner->engine->CreateObject("Tag");
+  tag.AddComponent<NameScript>().name = std::string("Loose");
+  room.world.Step();
+  EXPECT_EQ(tag.name(), "Loose");
+  tag.SetParent(avatar);
+  room.world.Step();
+  EXPECT_EQ(tag.name(), "Ana");
+  tag.SetParent(nullptr);
+  prefs().SetString("DefaultName", "Bo");
+  room.world.Step();
+  EXPECT_EQ(tag.name(), "Ana");
+}
+
+// A copy's animators on their own, without a room: what the sync plays on them every frame.
+struct BareSync {
+  Engine engine;
+  GameObject& root = engine.CreateObject("Avatar");
+  AnimSync& sync = root.AddComponent<AnimSync>();
+  std::vector<Animator*> models;
+  explicit BareSync(int count) {
+    for (int i = 0; i < count; ++i) {
+      models.push_back(
+          &engine.CreateObject("Hero" + std::to_string(i), &root).AddComponent<Animator>());
+      sync.animators.emplace_back(*models.back());
+    }
+    sync.anim = "Idle";
+  }
+  void Frames(int n) {
+    for (int i = 0; i < n; ++i) engine.Frame(0.02f);
+  }
+};
+
+TEST(AnimSyncPlays, EveryFrameReachesEveryListedAnimatorWhateverElsePlaysOnThem) {
+  BareSync f(3);
+  f.Frames(10);
+  for (Animator* a : f.models) EXPECT_EQ(a->PlayCount("Idle"), 10);
+
+  // Another caller plays on one of them between frames: the next frame plays the state again.
+  f.models[1]->Play("GameUtility");
+  f.Frames(4);
+  EXPECT_EQ(f.models[1]->currentState(), "Idle");
+  EXPECT_EQ(f.models[1]->PlayCount("Idle"), 14);
+  EXPECT_EQ(f.models[1]->playedStates().back(), "Idle");
+  EXPECT_EQ(f.models[0]->PlayCount("Idle"), 14);
+
+  // A new state reaches all of them on the next frame.
+  f.sync.anim = "Walk";
+  f.Frames(5);
+  for (Animator* a : f.models) {
+    EXPECT_EQ(a->currentState(), "Walk");
+    EXPECT_EQ(a->PlayCount("Walk"), 5);
+  }
+
+  // A changed list: the one taken out is played no more, the one put in from the next frame.
+  Animator& added = f.engine.CreateObject("Hero3", &f.root).AddComponent<Animator>();
+  f.sync.animators = {f.models[0], added, f.models[2]};
+  f.Frames(3);
+  EXPECT_EQ(f.models[1]->PlayCount("Walk"), 5);
+  EXPECT_EQ(added.PlayCount("Walk"), 3);
+  EXPECT_EQ(f.models[2]->PlayCount("Walk"), 8);
+
+  // Listed twice, an animator is played twice a frame.
+  f.sync.animators = {added, added};
+  f.Frames(3);
+  EXPECT_EQ(added.PlayCount("Walk"), 9);
 }
 
 }  // namespace

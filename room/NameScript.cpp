@@ -8,8 +8,11 @@
 namespace arena {
 
 void NameScript::OnFrame() {
-  const net::RealtimeView* view = gameObject().GetComponentInParent<net::RealtimeView>();
-  if (view != nullptr && view->isOwnedLocallyInHierarchy()) {
+  if (const std::uint64_t stamp = engine().sceneStamp(); stamp != viewStamp_) {
+    viewFound_ = gameObject().GetComponentInParent<net::RealtimeView>();
+    viewStamp_ = stamp;
+  }
+  if (viewFound_ != nullptr && viewFound_->isOwnedLocallyInHierarchy()) {
     name = engine().prefs().GetString("DefaultName");
   }
   // Both stay the same frame after frame; writing an equal string again would only copy it.
