@@ -7,10 +7,11 @@ namespace arena {
 
 class BoxCollider final : public Collider {
  public:
-  Vector3 size = Vector3::One();
+  BoxCollider() { shapeParams_ = Vector3::One(); }
+
+  Vector3& size = shapeParams_;  // kept in the base, where every step checks it
 
  protected:
-  ShapeKey shapeKey() const override { return {size.x, size.y, size.z}; }
   std::unique_ptr<btCollisionShape> MakeShape(const Vector3& scale) const override;
 };
 

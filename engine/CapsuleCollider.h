@@ -9,11 +9,13 @@ namespace arena {
 
 class CapsuleCollider final : public Collider {
  public:
-  float radius = 0.5f;
-  float height = 2.0f;
+  CapsuleCollider() { shapeParams_ = {0.5f, 2.0f, 0}; }
+
+  // Kept in the base, where every step checks them.
+  float& radius = shapeParams_.x;
+  float& height = shapeParams_.y;
 
  protected:
-  ShapeKey shapeKey() const override { return {radius, height, 0}; }
   std::unique_ptr<btCollisionShape> MakeShape(const Vector3& scale) const override;
 };
 

@@ -44,12 +44,11 @@ class Collider : public Component {
  protected:
   Collider();
 
-  // The shape parameters of the subclass; any change rebuilds the shape at the next step.
-  struct ShapeKey {
-    float a = 0, b = 0, c = 0;
-    bool operator==(const ShapeKey&) const = default;
-  };
-  virtual ShapeKey shapeKey() const = 0;
+  // The subclass's shape parameters: its public fields are bound to these, so every step's
+  // check for a changed shape reads them here, beside the other fields it reads, instead of
+  // asking the subclass. Any change rebuilds the shape at the next step.
+  Vector3 shapeParams_;
+
   // Builds the shape around the origin for an object whose world scale is `scale` (all >= 0).
   virtual std::unique_ptr<btCollisionShape> MakeShape(const Vector3& scale) const = 0;
 
@@ -68,7 +67,7 @@ class Collider : public Component {
   // below one hold, the recorded transform is still its parent and still alive.
   static constexpr int kPoseDepth = 4;
   int poseDepth_ = 0;
-  ShapeKey builtKey_;
+  Vector3 builtParams_;  // shapeParams_ the shape was made with
   Vector3 poseCenter_;
   const Transform* poseChain_[kPoseDepth] = {};
   std::uint64_t poseVersions_[kPoseDepth] = {};

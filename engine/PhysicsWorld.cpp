@@ -698,11 +698,10 @@ void PhysicsWorld::Detach(Collider& c) {
 void PhysicsWorld::Resolve(Collider& c) {
   Detach(c);
   Vector3 scale = WorldScale(c.gameObject());
-  Collider::ShapeKey key = c.shapeKey();
-  if (c.shape_ == nullptr || key != c.builtKey_ || scale != c.builtScale_) {
+  if (c.shape_ == nullptr || c.shapeParams_ != c.builtParams_ || scale != c.builtScale_) {
     c.shape_ = c.MakeShape(scale);
     c.shape_->setUserPointer(&c);
-    c.builtKey_ = key;
+    c.builtParams_ = c.shapeParams_;
     c.builtScale_ = scale;
   }
   Rigidbody* rb = FindBody(c);
@@ -861,7 +860,7 @@ void PhysicsWorld::Sync() {
     // Unmoved since the last pass: neither the scale its shape was made at nor its own
     // object's pose can have changed.
     const bool held = PoseHeld(*c, c->poseCenter_, c->poseChain_, c->poseVersions_, c->poseDepth_);
-    if (!(c->resolved_ && c->isTrigger == c->builtTrigger_ && c->shapeKey() == c->builtKey_ &&
+    if (!(c->resolved_ && c->isTrigger == c->builtTrigger_ && c->shapeParams_ == c->builtParams_ &&
           (held || WorldScale(c->gameObject()) == c->builtScale_))) {
       Resolve(*c);
     }

@@ -923,6 +923,71 @@ TEST_F(PhysicsTest, ShapeAndTriggerChangesTakeEffectAtTheNextStep) {
   EXPECT_EQ(probe.collisions, 0) << "scaled down, the wall no longer reaches the ball";
 }
 
+// Each shape parameter of each collider class, changed on a trigger that stood still for a few
+// steps, reshapes it at the next step: the ball it now reaches enters, the one it still misses
+// does not.
+TEST_F(PhysicsTest, EveryShapeParameterChangeTakesEffectAtTheNextStep) {
+  struct Case {
+    const char* name;
+    Collider& (*add)(GameObject&);  // the trigger at its default size
+    void (*change)(GameObject&);    // one of its parameters, after a few steps
+    Vector3 reached;                // where a ball lies that only the changed trigger reaches
+    Vector3 missed;                 // and one that it still misses
+  };
+  static const Case kCases[] = {
+      {"sphere radius",
+       [](GameObject& o) -> Collider& { return o.AddComponent<SphereCollider>(); },
+       [](GameObject& o) { o.GetComponent<SphereCollider>()->radius = 1.2f; },
+       {1.2f, 0, 0},
+       {3, 0, 0}},
+      {"capsule radius",
+       [](GameObject& o) -> Collider& { return o.AddComponent<CapsuleCollider>(); },
+       [](GameObject& o) { o.GetComponent<CapsuleCollider>()->radius = 1.2f; },
+       {1.2f, 0, 0},
+       {0, 3, 0}},
+      {"capsule height",
+       [](GameObject& o) -> Collider& { return o.AddComponent<CapsuleCollider>(); },
+       [](GameObject& o) { o.GetComponent<CapsuleCollider>()->height = 3.5f; },
+       {0, 1.6f, 0},
+       {1.2f, 0, 0}},
+      {"box size across",
+       [](GameObject& o) -> Collider& { return o.AddComponent<BoxCollider>(); },
+       [](GameObject& o) { o.GetComponent<BoxCollider>()->size.z = 3; },
+       {0, 0, 1.2f},
+       {1.2f, 0, 0}},
+      {"box size along",
+       [](GameObject& o) -> Collider& { return o.AddComponent<BoxCollider>(); },
+       [](GameObject& o) {
+         o.GetComponent<BoxCollider>()->size = {3, 1, 1};
+       },
+       {1.2f, 0, 0},
+       {0, 1.2f, 0}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    Engine e;
+    Weightless(e);
+    GameObject& zone = e.CreateObject("Zone");
+    c.add(zone).isTrigger = true;
+    auto& probe = zone.AddComponent<ContactProbe>();
+    Collider* balls[2] = {};
+    const Vector3 at[2] = {c.reached, c.missed};
+    for (int i = 0; i < 2; ++i) {
+      GameObject& ball = e.CreateObject("Ball");
+      ball.transform().SetPosition(at[i]);
+      auto& sphere = ball.AddComponent<SphereCollider>();
+      sphere.radius = 0.25f;
+      ball.AddComponent<Rigidbody>();
+      balls[i] = &sphere;
+    }
+    for (int i = 0; i < 3; ++i) e.Frame(kDt);
+    EXPECT_EQ(probe.enters, 0) << "the default size reaches neither ball";
+    c.change(zone);
+    e.Frame(kDt);
+    EXPECT_EQ(probe.enteredBy, std::vector<Collider*>{balls[0]});
+  }
+}
+
 TEST_F(PhysicsTest, StaticTriggerFollowsEveryChangeAboveIt) {
   // A trigger zone that has stood still for a while is carried onto a resting ball by a change
   // of its own object, of a parent or grandparent, of its parent itself, or of its centre.

@@ -8,10 +8,12 @@ namespace arena {
 
 class SphereCollider final : public Collider {
  public:
-  float radius = 0.5f;
+  SphereCollider() { shapeParams_ = {0.5f, 0, 0}; }
+
+  // Kept in the base, where every step checks it.
+  float& radius = shapeParams_.x;
 
  protected:
-  ShapeKey shapeKey() const override { return {radius, 0, 0}; }
   std::unique_ptr<btCollisionShape> MakeShape(const Vector3& scale) const override;
 };
 
