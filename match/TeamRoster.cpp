@@ -48,8 +48,17 @@ void ShowSlots(const std::vector<Ref<TeamMember>>& members,
 void TeamRoster::OnFrame() {
   members_.Refresh(engine());
   const TeamLists& lists = members_.Gather();
-  Fill(lists.red, redMembers, redHeroes);
-  Fill(lists.blue, blueMembers, blueHeroes);
+  // While the scene stamp holds, the members filled last time are alive and carry the hero they
+  // carried, so the same lists would fill the same references: only a changed list or stamp
+  // (a code switched, a member or hero come or gone) sends Fill through every member.
+  const std::uint64_t stamp = engine().sceneStamp();
+  if (stamp != filledStamp_ || lists.red != filledRed_ || lists.blue != filledBlue_) {
+    Fill(lists.red, redMembers, redHeroes);
+    Fill(lists.blue, blueMembers, blueHeroes);
+    filledStamp_ = stamp;
+    filledRed_ = lists.red;
+    filledBlue_ = lists.blue;
+  }
   ShowSlots(redMembers, redHeroes, redIcons, redNames, heroIcons);
   ShowSlots(blueMembers, blueHeroes, blueIcons, blueNames, heroIcons);
 }

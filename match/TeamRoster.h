@@ -2,6 +2,8 @@
 // Lists both teams: one slot per member with the hero's icon and the player's name. Slots are
 // only ever switched on, so a slot whose member left keeps its last picture and name.
 
+#include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -31,6 +33,10 @@ class TeamRoster : public Component {
 
  private:
   MemberIndex members_;
+  // The scene stamp and the member lists of the last Fill; no stamp is ever this one.
+  std::uint64_t filledStamp_ = std::numeric_limits<std::uint64_t>::max();
+  std::vector<TeamMember*> filledRed_;
+  std::vector<TeamMember*> filledBlue_;
 };
 
 }  // namespace arena

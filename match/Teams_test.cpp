@@ -139,6 +139,47 @@ TEST(TeamRosterTest, FourthRedMemberIsNotShownAndLeaversKeepTheirSlot) {
   EXPECT_EQ(roster.redNames[2]->text, "red2");
 }
 
+// The roster keeps its references from frame to frame; each change here leaves the set of
+// "Player" objects as it was, and the roster must still follow it.
+TEST(TeamRosterTest, ReferencesFollowCodeSwitchesAndHeroesThatComeOrGo) {
+  Engine engine;
+  auto& roster = engine.CreateObject("Roster").AddComponent<TeamRoster>();
+  roster.heroIcons = {"hero0", "hero1"};
+  GameObject& slot = engine.CreateObject("slot");
+  roster.redIcons.emplace_back(&slot.AddComponent<Image>());
+  std::vector<TeamMember*> members;
+  for (int i = 0; i < 2; ++i) {
+    GameObject& a = engine.CreateObject("avatar" + std::to_string(i));
+    a.SetTag("Player");
+    auto& member = a.AddComponent<TeamMember>();
+    member.teamCode = "xkdrkr";
+    members.push_back(&member);
+  }
+  engine.Frame(0.02f);
+  ASSERT_EQ(roster.redMembers.size(), 2u);
+  EXPECT_EQ(roster.redHeroes[0].get(), nullptr);
+
+  // A code switched: a plain field, no scene change.
+  members[0]->teamCode = "xkdrkb";
+  engine.Frame(0.02f);
+  ASSERT_EQ(roster.redMembers.size(), 1u);
+  EXPECT_EQ(roster.redMembers[0].get(), members[1]);
+  ASSERT_EQ(roster.blueMembers.size(), 1u);
+  EXPECT_EQ(roster.blueMembers[0].get(), members[0]);
+
+  // A hero given to a listed member, then taken away: the lists stay the same.
+  auto& hero = members[1]->gameObject().AddComponent<HeroModelSelector>();
+  hero.heroIndex = 1;
+  engine.Frame(0.02f);
+  EXPECT_EQ(roster.redHeroes[0].get(), &hero);
+  EXPECT_EQ(roster.redIcons[0]->sprite, "hero1");
+  engine.Destroy(hero);
+  engine.Frame(0.02f);
+  engine.Frame(0.02f);
+  EXPECT_EQ(roster.redHeroes[0].get(), nullptr);
+  EXPECT_FALSE(roster.redHeroes[0].WasSet()) << "a hero gone is dropped, not kept as a dead ref";
+}
+
 TEST(TeamMemberTest, ALocalPlayerWithoutATeamLeavesWhenTheLobbyCloses) {
   MatchWorld m;
   auto& p = m.Join();
