@@ -10,18 +10,17 @@ constexpr float kAxisSensitivity = 10.0f;
 }  // namespace
 
 float Input::GetAxis(const std::string& name) const {
-  auto it = smooth_.find(name);
-  return it == smooth_.end() ? 0.0f : it->second;
+  auto it = axes_.find(name);
+  return it == axes_.end() ? 0.0f : it->second.smooth;
 }
 
 float Input::GetAxisRaw(const std::string& name) const {
-  auto it = raw_.find(name);
-  return it == raw_.end() ? 0.0f : it->second;
+  auto it = axes_.find(name);
+  return it == axes_.end() ? 0.0f : it->second.raw;
 }
 
 void Input::SetAxis(const std::string& name, float value) {
-  raw_[name] = Clamp(value, -1.0f, 1.0f);
-  smooth_.try_emplace(name, 0.0f);
+  axes_[name].raw = Clamp(value, -1.0f, 1.0f);
 }
 
 void Input::PressButton(const std::string& name) {
@@ -36,8 +35,8 @@ void Input::BeginFrame() {
 
 void Input::EndFrame(float dt) {
   down_.clear();
-  for (auto& [name, value] : smooth_) {
-    value = MoveTowards(value, GetAxisRaw(name), kAxisSensitivity * dt);
+  for (auto& [name, axis] : axes_) {
+    axis.smooth = MoveTowards(axis.smooth, axis.raw, kAxisSensitivity * dt);
   }
 }
 

@@ -33,8 +33,12 @@ class Input {
   void EndFrame(float dt);
 
  private:
-  std::unordered_map<std::string, float> raw_;
-  std::unordered_map<std::string, float> smooth_;
+  // Every axis ever driven: the driver's value and the smoothed one, found with one look-up.
+  struct Axis {
+    float raw = 0;
+    float smooth = 0;
+  };
+  std::unordered_map<std::string, Axis> axes_;
   std::unordered_set<std::string> down_;     // visible this frame
   std::unordered_set<std::string> pending_;  // pressed since the frame started
   std::unordered_set<std::string> held_;

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
-#include <map>
+#include <unordered_map>
 #include <variant>
 
 namespace arena {
@@ -36,7 +36,7 @@ class MemoryPrefStore : public PrefStore {
   void Save() override {}
 
  private:
-  std::map<std::string, std::variant<int, std::string>> values_;
+  std::unordered_map<std::string, std::variant<int, std::string>> values_;
 };
 
 // Marks a database as one of our profile files ("ARNP"), so another program's database is
