@@ -7,6 +7,11 @@ namespace arena {
 Camera::~Camera() = default;
 
 Camera* Camera::Main(const Engine& engine) {
+  // Every billboard asks each frame; the answer holds while nothing it reads has changed.
+  if (engine.mainCameraScene_ == engine.sceneStamp() &&
+      engine.mainCameraEnables_ == engine.enableStamp_) {
+    return engine.mainCamera_;
+  }
   // The cameras in the order a scan of the scene would meet them: by object in creation order,
   // then by place on the object.
   auto before = [](const Camera* a, const Camera* b) {
@@ -30,7 +35,10 @@ Camera* Camera::Main(const Engine& engine) {
       tagged = camera;
     }
   }
-  return tagged != nullptr ? tagged : firstActive;
+  engine.mainCamera_ = tagged != nullptr ? tagged : firstActive;
+  engine.mainCameraScene_ = engine.sceneStamp();
+  engine.mainCameraEnables_ = engine.enableStamp_;
+  return engine.mainCamera_;
 }
 
 }  // namespace arena

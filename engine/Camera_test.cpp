@@ -103,5 +103,37 @@ TEST(Camera, MainPrefersTheFirstLiveCameraTaggedMainCamera) {
   }
 }
 
+// The billboards ask every frame, so the answer is kept: each change below must show at once.
+TEST(Camera, MainFollowsEveryChangeBetweenTwoAsks) {
+  Engine e;
+  auto add = [&e](const char* name, const char* tag) -> Camera& {
+    GameObject& o = e.CreateObject(name);
+    o.SetTag(tag);
+    return o.AddComponent<Camera>();
+  };
+  Camera& overview = add("Overview", "Untagged");
+  EXPECT_EQ(Camera::Main(e), &overview);
+  Camera& main = add("Main", "MainCamera");
+  EXPECT_EQ(Camera::Main(e), &main) << "a tagged camera added";
+  main.SetEnabled(false);
+  EXPECT_EQ(Camera::Main(e), &overview) << "the tagged one disabled";
+  main.SetEnabled(true);
+  EXPECT_EQ(Camera::Main(e), &main) << "enabled again";
+  main.gameObject().SetTag("Untagged");
+  EXPECT_EQ(Camera::Main(e), &overview) << "retagged: the first live one";
+  overview.gameObject().SetTag("MainCamera");
+  EXPECT_EQ(Camera::Main(e), &overview);
+  overview.gameObject().SetActive(false);
+  EXPECT_EQ(Camera::Main(e), &main) << "the tagged one's object deactivated";
+  overview.gameObject().SetActive(true);
+  EXPECT_EQ(Camera::Main(e), &overview);
+  e.Destroy(overview);
+  EXPECT_EQ(Camera::Main(e), &main) << "marked for destruction";
+  e.Frame(0);
+  EXPECT_EQ(Camera::Main(e), &main);
+  main.SetEnabled(false);
+  EXPECT_EQ(Camera::Main(e), nullptr) << "none live";
+}
+
 }  // namespace
 }  // namespace arena

@@ -37,6 +37,7 @@ void Component::SetEnabled(bool enabled) {
   if (enabled_ == enabled) return;
   enabled_ = enabled;
   if (owner_ != nullptr) {
+    ++owner_->engine().enableStamp_;
     if (enabled) {
       owner_->engine().WakeHooks(*this);
     } else {

@@ -212,6 +212,13 @@ class Engine {
   std::unordered_map<std::string, std::vector<GameObject*>> tagged_;
   // Every camera component until it is destroyed, so finding the main one scans a handful.
   std::vector<Camera*> cameras_;
+  // The last answer of Camera::Main and what it was worked out at: the scene stamp and the count
+  // of enabled-state changes, which together cover every input of the choice.
+  mutable Camera* mainCamera_ = nullptr;
+  mutable std::uint64_t mainCameraScene_ = 0;
+  mutable std::uint64_t mainCameraEnables_ = 0;
+  // Counts the components enabled or disabled.
+  std::uint64_t enableStamp_ = 0;
   std::vector<GameObject*> destroyObjects_;
   std::vector<Component*> destroyComponents_;
   std::size_t holes_ = 0;  // null entries in objects_ and components_
