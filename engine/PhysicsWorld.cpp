@@ -144,6 +144,12 @@ bool SameBits(const btTransform& a, const btTransform& b) {
          SameBits(x[2], y[2]);
 }
 
+// A pose as Bullet keeps it, padding included, so a copy gives back the same bits.
+static_assert(sizeof(btTransform) == 16 * sizeof(float) && sizeof(btVector3) == 4 * sizeof(float));
+bool AllBits(const btTransform& a, const btTransform& b) {
+  return std::memcmp(&a, &b, sizeof(btTransform)) == 0;
+}
+
 // Whether a manifold point came out of a narrow phase as it went in: every field the same, bit
 // for bit, but its age, which a refresh advances by one.
 bool Unchanged(const btManifoldPoint& before, const btManifoldPoint& after) {
@@ -513,13 +519,35 @@ struct PhysicsWorld::Bullet {
       btDiscreteDynamicsWorld::removeCollisionObject(o);
     }
 
-    // Every body of ours is non-static: only they can be kinematic.
+    // Every body of ours is non-static: only they can be kinematic. Bullet works out a kinematic
+    // body's velocities from its last and its new pose; for one standing still at the pose it
+    // stood still at before, over the same step, they are the ones it found then.
     void saveKinematicState(btScalar timeStep) override {
       for (int i = 0, n = m_nonStaticRigidBodies.size(); i < n; ++i) {
         btRigidBody* body = m_nonStaticRigidBodies[i];
-        if (body->getActivationState() != ISLAND_SLEEPING && body->isKinematicObject()) {
-          body->saveKinematicState(timeStep);
+        if (body->getActivationState() == ISLAND_SLEEPING || !body->isKinematicObject()) continue;
+        auto& rb = *static_cast<Rigidbody*>(body->getUserPointer());
+        const btTransform& pose = body->getWorldTransform();
+        const bool still = timeStep != 0 && body->getMotionState() == nullptr &&
+                           AllBits(pose, body->getInterpolationWorldTransform());
+        if (still && rb.restSaved_ && std::memcmp(&pose, rb.restPose_, sizeof pose) == 0 &&
+            std::bit_cast<std::uint32_t>(timeStep) == std::bit_cast<std::uint32_t>(rb.restStep_)) {
+          btVector3 linear, angular;
+          std::memcpy(&linear, rb.restLinear_, sizeof linear);
+          std::memcpy(&angular, rb.restAngular_, sizeof angular);
+          body->setLinearVelocity(linear);
+          body->setAngularVelocity(angular);
+          body->setInterpolationLinearVelocity(linear);
+          body->setInterpolationAngularVelocity(angular);
+          continue;
         }
+        body->saveKinematicState(timeStep);
+        rb.restSaved_ = still;
+        if (!still) continue;
+        rb.restStep_ = timeStep;
+        std::memcpy(rb.restPose_, &pose, sizeof pose);
+        std::memcpy(rb.restLinear_, &body->getLinearVelocity(), sizeof rb.restLinear_);
+        std::memcpy(rb.restAngular_, &body->getAngularVelocity(), sizeof rb.restAngular_);
       }
     }
 
