@@ -451,6 +451,34 @@ TEST_F(PhysicsTest, KinematicBodyFollowsItsTransformAndPushesDynamicBodies) {
   EXPECT_GT(ball.transform().position().x, 3.5f) << "the ball is pushed ahead of the box";
 }
 
+TEST_F(PhysicsTest, KinematicVelocityIsTheMotionOfEveryStepWhetherItMovedOrStoodStill) {
+  // Standing still, moving, and standing still again at poses it stood at before: each step's
+  // velocity is that step's motion alone.
+  struct Move {
+    Vector3 by;     // metres
+    float turnDeg;  // about y
+  };
+  const Move moves[] = {{{0, 0, 0}, 0}, {{0, 0, 0}, 0},    {{0.1f, 0, 0}, 0}, {{0, 0, 0}, 0},
+                        {{0, 0, 0}, 0}, {{0, 0, 0}, 30},   {{0, 0, 0}, 0},    {{-0.1f, 0, 0}, -30},
+                        {{0, 0, 0}, 0}, {{0, 0.2f, 0}, 0}, {{0, 0, 0}, 0},    {{0, -0.2f, 0}, 0},
+                        {{0, 0, 0}, 0}};
+  engine.physics().SetGravity({0, 0, 0});
+  GameObject& mover = Object("Mover", {0, 0, 0});
+  mover.AddComponent<BoxCollider>();
+  auto& body = mover.AddComponent<Rigidbody>();
+  body.isKinematic = true;
+  Run(2);
+  for (std::size_t i = 0; i < std::size(moves); ++i) {
+    mover.transform().Translate(moves[i].by);
+    mover.transform().SetRotation(Quaternion::AngleAxis(moves[i].turnDeg, Vector3::Up()) *
+                                  mover.transform().rotation());
+    engine.Frame(kDt);
+    ExpectNear(body.velocity(), moves[i].by / kDt, 0.01f);
+    const float spin = moves[i].turnDeg * 3.14159265f / 180 / kDt;  // rad/s about y
+    ExpectNear(body.angularVelocity(), {0, spin, 0}, 0.01f);
+  }
+}
+
 TEST_F(PhysicsTest, BodyWithoutColliderMovesAsAPointThatTouchesNothing) {
   Floor();
   GameObject& o = Object("Point", {0, 1, 0});
@@ -732,6 +760,42 @@ TEST_F(PhysicsTest, ListenerTakingThePlaceOfAnotherComponentHearsTheNextStep) {
   Run(4);
   EXPECT_EQ(swapper.added->heard, 4);
   EXPECT_EQ(ballProbe.stays, 10);
+}
+
+TEST_F(PhysicsTest, ListenerAddedWhereNoneOrOneListenedHearsFromTheNextStep) {
+  // A trigger riding a body in a zone: the trigger's object, the body's object and the zone's
+  // each start with no listener or one, and get a further one after some steps.
+  struct Case {
+    const char* where;
+    bool listenerBefore;
+  };
+  for (const Case& c : {Case{"rider", false}, Case{"rider", true}, Case{"body", false},
+                        Case{"body", true}, Case{"zone", false}, Case{"zone", true}}) {
+    SCOPED_TRACE(std::string(c.where) + (c.listenerBefore ? " with a listener" : " bare"));
+    Engine e;
+    Weightless(e);
+    GameObject& zone = e.CreateObject("Zone");
+    auto& box = zone.AddComponent<BoxCollider>();
+    box.size = {4, 4, 4};
+    box.isTrigger = true;
+    GameObject& root = e.CreateObject("Avatar");
+    root.AddComponent<Rigidbody>();
+    GameObject& rider = e.CreateObject("Rider", &root);
+    auto& trigger = rider.AddComponent<SphereCollider>();
+    trigger.isTrigger = true;
+    trigger.radius = 0.5f;
+    GameObject& target = std::string(c.where) == "zone"   ? zone
+                         : std::string(c.where) == "body" ? root
+                                                          : rider;
+    StayListener* before = c.listenerBefore ? &target.AddComponent<StayListener>() : nullptr;
+    for (int i = 0; i < 4; ++i) e.Frame(kDt);
+    auto& added = target.AddComponent<StayListener>();
+    for (int i = 0; i < 3; ++i) e.Frame(kDt);
+    EXPECT_EQ(added.heard, 3);
+    if (before != nullptr) {
+      EXPECT_EQ(before->heard, 7);
+    }
+  }
 }
 
 // ---------------------------------------------------------------- dispatch under change
