@@ -285,7 +285,7 @@ class RoundBoxAlgorithm : public btActivatingCollisionAlgorithm {
       searchedA_ = a;
       searchedB_ = b;
       searchedExtents_ = extents;
-      middle_ = NearestOnCore(distanceAt);
+      middle_ = EndsNearest(a, b, extents) ? -1 : NearestOnCore(distanceAt);
     }
     if (middle_ >= 0) contactAt(middle_);
     out->refreshContactPoints();
@@ -320,6 +320,32 @@ class RoundBoxAlgorithm : public btActivatingCollisionAlgorithm {
     }
     btScalar t = (lo + hi) / 2;
     return t > 0.01f && t < 0.99f ? t : -1;
+  }
+
+  // Whether the search is sure to find an end: the whole core lies beyond one face of the box,
+  // within that face's bounds on the other two axes, so the distance along the core is the
+  // height above the face, worked out with the same roundings all along. Falling along the
+  // core, every comparison the search makes picks the upper part; rising by more than the
+  // roundings could hide over the search's closest pair of samples, every one picks the lower
+  // part. Either way its interval closes on an end. The margins dwarf the lerp's roundings.
+  static bool EndsNearest(const btVector3& a, const btVector3& b, const btVector3& h) {
+    auto margin = [&](int axis) {
+      return btScalar(1e-3) + btScalar(1e-5) * (h[axis] + btFabs(a[axis]) + btFabs(b[axis]));
+    };
+    auto within = [&](int axis) {
+      const btScalar m = margin(axis);
+      return btFabs(a[axis]) + m <= h[axis] && btFabs(b[axis]) + m <= h[axis];
+    };
+    for (int i = 0; i < 3; ++i) {
+      const btScalar m = margin(i);
+      for (btScalar side : {btScalar(1), btScalar(-1)}) {
+        if (!(side * a[i] >= h[i] + m && side * b[i] >= h[i] + m)) continue;
+        if (!within((i + 1) % 3) || !within((i + 2) % 3)) return false;
+        const btScalar rise = side * (b[i] - a[i]);
+        return rise <= 0 || rise >= btScalar(1e-3) * (btFabs(a[i]) + btFabs(b[i]) + h[i]);
+      }
+    }
+    return false;
   }
 
   btScalar calculateTimeOfImpact(btCollisionObject*, btCollisionObject*, const btDispatcherInfo&,

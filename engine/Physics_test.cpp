@@ -409,6 +409,51 @@ TEST_F(PhysicsTest, CapsuleTiltedOverABoxEdgeTouchesAtTheEdgeInEveryPose) {
   }
 }
 
+TEST_F(PhysicsTest, CapsuleAboveABoxTopTouchesAtTheCorePointNearestTheBox) {
+  // A capsule above the top of a 2 m box (top at y = 0, edge at x = 1), tilted down towards +x,
+  // near enough for only its nearest core point to touch: over the top that is the lower end;
+  // reaching past the edge, a point inside the core just beyond the edge.
+  struct Case {
+    float fromX, fromY, toX, toY;  // the core's upper and lower ends
+    float radius;
+    Vector3 nearest;  // the box point nearest the core
+    float distance;   // from the core to the box
+  };
+  // Past the edge the core's lowest distance is at x = 2.24 / 2.08, where the height is 0.385.
+  const float x = 2.24f / 2.08f, y = 0.6f - 0.2f * x;
+  const Case cases[] = {{0, 0.6f, 0.8f, 0.3f, 0.35f, {0.8f, 0, 0}, 0.3f},
+                        {0, 0.6f, 1.5f, 0.3f, 0.45f, {1, 0, 0}, std::hypot(x - 1, y)}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "lower end at x " << c.toX);
+    Engine e;
+    Weightless(e);
+    GameObject& top = e.CreateObject("Box");
+    top.transform().SetPosition({0, -0.5f, 0});
+    top.AddComponent<BoxCollider>().size = {2, 1, 2};
+    const Vector3 from{c.fromX, c.fromY, 0}, to{c.toX, c.toY, 0};
+    const Vector3 along = (to - from).Normalized();
+    const float tilt = std::atan2(-along.y, along.x) * 180 / 3.14159265f;
+    GameObject& log = e.CreateObject("Log");
+    log.transform().SetPositionAndRotation((from + to) * 0.5f,
+                                           Quaternion::AngleAxis(-(90 + tilt), Vector3::Forward()));
+    ASSERT_LT((log.transform().up() - along).Magnitude(), 1e-5f);
+    auto& capsule = log.AddComponent<CapsuleCollider>();
+    capsule.radius = c.radius;
+    capsule.height = (to - from).Magnitude() + 2 * c.radius;
+    log.AddComponent<Rigidbody>();
+    auto& probe = log.AddComponent<ContactProbe>();
+    e.Frame(kDt);
+    ASSERT_EQ(probe.collisions, 1);
+    const float separation = c.distance - c.radius;
+    bool found = false;
+    for (const ContactPoint& p : probe.lastCollision.contacts) {
+      EXPECT_NEAR(p.separation, separation, 2e-3f) << "no other core point is near enough";
+      if ((p.point - (c.nearest + p.normal * (separation / 2))).Magnitude() < 5e-3f) found = true;
+    }
+    EXPECT_TRUE(found) << "expected separation " << separation;
+  }
+}
+
 TEST_F(PhysicsTest, CapsuleWhollyInsideALargeTriggerStaysInside) {
   BoxCollider& zone = Zone({0, 0, 0}, {500, 50, 500});
   auto& probe = zone.gameObject().AddComponent<ContactProbe>();
