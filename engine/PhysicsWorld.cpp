@@ -144,6 +144,12 @@ bool SameBits(const btTransform& a, const btTransform& b) {
          SameBits(x[2], y[2]);
 }
 
+// A pose as Bullet keeps it, padding included, so a copy gives back the same bits.
+static_assert(sizeof(btTransform) == 16 * sizeof(float) && sizeof(btVector3) == 4 * sizeof(float));
+bool AllBits(const btTransform& a, const btTransform& b) {
+  return std::memcmp(&a, &b, sizeof(btTransform)) == 0;
+}
+
 // Whether a manifold point came out of a narrow phase as it went in: every field the same, bit
 // for bit, but its age, which a refresh advances by one.
 bool Unchanged(const btManifoldPoint& before, const btManifoldPoint& after) {
@@ -279,7 +285,7 @@ class RoundBoxAlgorithm : public btActivatingCollisionAlgorithm {
       searchedA_ = a;
       searchedB_ = b;
       searchedExtents_ = extents;
-      middle_ = NearestOnCore(distanceAt);
+      middle_ = EndsNearest(a, b, extents) ? -1 : NearestOnCore(distanceAt);
     }
     if (middle_ >= 0) contactAt(middle_);
     out->refreshContactPoints();
@@ -314,6 +320,32 @@ class RoundBoxAlgorithm : public btActivatingCollisionAlgorithm {
     }
     btScalar t = (lo + hi) / 2;
     return t > 0.01f && t < 0.99f ? t : -1;
+  }
+
+  // Whether the search is sure to find an end: the whole core lies beyond one face of the box,
+  // within that face's bounds on the other two axes, so the distance along the core is the
+  // height above the face, worked out with the same roundings all along. Falling along the
+  // core, every comparison the search makes picks the upper part; rising by more than the
+  // roundings could hide over the search's closest pair of samples, every one picks the lower
+  // part. Either way its interval closes on an end. The margins dwarf the lerp's roundings.
+  static bool EndsNearest(const btVector3& a, const btVector3& b, const btVector3& h) {
+    auto margin = [&](int axis) {
+      return btScalar(1e-3) + btScalar(1e-5) * (h[axis] + btFabs(a[axis]) + btFabs(b[axis]));
+    };
+    auto within = [&](int axis) {
+      const btScalar m = margin(axis);
+      return btFabs(a[axis]) + m <= h[axis] && btFabs(b[axis]) + m <= h[axis];
+    };
+    for (int i = 0; i < 3; ++i) {
+      const btScalar m = margin(i);
+      for (btScalar side : {btScalar(1), btScalar(-1)}) {
+        if (!(side * a[i] >= h[i] + m && side * b[i] >= h[i] + m)) continue;
+        if (!within((i + 1) % 3) || !within((i + 2) % 3)) return false;
+        const btScalar rise = side * (b[i] - a[i]);
+        return rise <= 0 || rise >= btScalar(1e-3) * (btFabs(a[i]) + btFabs(b[i]) + h[i]);
+      }
+    }
+    return false;
   }
 
   btScalar calculateTimeOfImpact(btCollisionObject*, btCollisionObject*, const btDispatcherInfo&,
@@ -513,13 +545,35 @@ struct PhysicsWorld::Bullet {
       btDiscreteDynamicsWorld::removeCollisionObject(o);
     }
 
-    // Every body of ours is non-static: only they can be kinematic.
+    // Every body of ours is non-static: only they can be kinematic. Bullet works out a kinematic
+    // body's velocities from its last and its new pose; for one standing still at the pose it
+    // stood still at before, over the same step, they are the ones it found then.
     void saveKinematicState(btScalar timeStep) override {
       for (int i = 0, n = m_nonStaticRigidBodies.size(); i < n; ++i) {
         btRigidBody* body = m_nonStaticRigidBodies[i];
-        if (body->getActivationState() != ISLAND_SLEEPING && body->isKinematicObject()) {
-          body->saveKinematicState(timeStep);
+        if (body->getActivationState() == ISLAND_SLEEPING || !body->isKinematicObject()) continue;
+        auto& rb = *static_cast<Rigidbody*>(body->getUserPointer());
+        const btTransform& pose = body->getWorldTransform();
+        const bool still = timeStep != 0 && body->getMotionState() == nullptr &&
+                           AllBits(pose, body->getInterpolationWorldTransform());
+        if (still && rb.restSaved_ && std::memcmp(&pose, rb.restPose_, sizeof pose) == 0 &&
+            std::bit_cast<std::uint32_t>(timeStep) == std::bit_cast<std::uint32_t>(rb.restStep_)) {
+          btVector3 linear, angular;
+          std::memcpy(&linear, rb.restLinear_, sizeof linear);
+          std::memcpy(&angular, rb.restAngular_, sizeof angular);
+          body->setLinearVelocity(linear);
+          body->setAngularVelocity(angular);
+          body->setInterpolationLinearVelocity(linear);
+          body->setInterpolationAngularVelocity(angular);
+          continue;
         }
+        body->saveKinematicState(timeStep);
+        rb.restSaved_ = still;
+        if (!still) continue;
+        rb.restStep_ = timeStep;
+        std::memcpy(rb.restPose_, &pose, sizeof pose);
+        std::memcpy(rb.restLinear_, &body->getLinearVelocity(), sizeof rb.restLinear_);
+        std::memcpy(rb.restAngular_, &body->getAngularVelocity(), sizeof rb.restAngular_);
       }
     }
 
@@ -1041,13 +1095,13 @@ void PhysicsWorld::CollectAndDispatch() {
 
   for (const Pair& p : d.pairs) {
     if (!p.entered) continue;
-    Deliver(Hook::TriggerEnter, *p.a, p.aId, *p.b, p.bId, nullptr);
-    Deliver(Hook::TriggerEnter, *p.b, p.bId, *p.a, p.aId, nullptr);
+    Notify(Hook::TriggerEnter, *p.a, p.aId, *p.b, p.bId, nullptr);
+    Notify(Hook::TriggerEnter, *p.b, p.bId, *p.a, p.aId, nullptr);
   }
   for (const Pair& p : d.pairs) {
     if (!p.trigger) continue;
-    Deliver(Hook::TriggerStay, *p.a, p.aId, *p.b, p.bId, nullptr);
-    Deliver(Hook::TriggerStay, *p.b, p.bId, *p.a, p.aId, nullptr);
+    Notify(Hook::TriggerStay, *p.a, p.aId, *p.b, p.bId, nullptr);
+    Notify(Hook::TriggerStay, *p.b, p.bId, *p.a, p.aId, nullptr);
   }
   for (const Pair& p : d.pairs) {
     if (p.trigger) continue;
@@ -1066,11 +1120,109 @@ void PhysicsWorld::CollectAndDispatch() {
         if (side == 1) cp.normal = -cp.normal;
         c.contacts.push_back(cp);
       }
-      Deliver(Hook::CollisionStay, self, side == 0 ? p.aId : p.bId, other,
-              side == 0 ? p.bId : p.aId, &c);
+      Notify(Hook::CollisionStay, self, side == 0 ? p.aId : p.bId, other, side == 0 ? p.bId : p.aId,
+             &c);
     }
   }
   spare_ = std::move(owned);
+}
+
+inline bool PhysicsWorld::TakesPart(const Collider& c, std::uint64_t id) const {
+  return c.world_ == this && c.physicsId_ == id;
+}
+
+// How many components a delivery of the hook to the collider would call, as far as its lists tell:
+// -1 unless both its receivers were listed while the scene stamp held, which they mostly were.
+// A listed component only ever leaves a list, never joins one, without the stamp moving. `which`
+// is the receiver of the last listed one.
+int PhysicsWorld::Listed(Hook hook, const Collider& self, int& which) const {
+  const std::uint64_t stamp = engine_.sceneStamp();
+  const GameObject* receiver = &self.gameObject();
+  const auto& own = self.listeners_[0];
+  if (own.object != receiver || own.listedStamp != stamp) return -1;
+  int count = static_cast<int>(own.positions[static_cast<int>(hook)].size());
+  which = 0;
+  const Rigidbody* rb = self.body_;
+  if (rb == nullptr || &rb->gameObject() == receiver) return count;
+  const auto& body = self.listeners_[1];
+  if (body.object != &rb->gameObject() || body.listedStamp != stamp) return -1;
+  if (!body.positions[static_cast<int>(hook)].empty()) {
+    count += static_cast<int>(body.positions[static_cast<int>(hook)].size());
+    which = 1;
+  }
+  return count;
+}
+
+// Delivery as Deliver does it, with the common cases worked out from the lists alone: no
+// listener, or one that still has the hook.
+void PhysicsWorld::Notify(Hook hook, Collider& self, std::uint64_t selfId, Collider& other,
+                          std::uint64_t otherId, const Collision* collision) {
+  int which = 0;
+  const int count = Listed(hook, self, which);
+  if (count == 0) return;
+  if (count == 1) {
+    auto& listeners = self.listeners_[which];
+    GameObject& receiver = *const_cast<GameObject*>(listeners.object);
+    Component* comp = receiver.components()[listeners.positions[static_cast<int>(hook)][0]].get();
+    // One that ran the base hook is dropped from its list by Deliver.
+    if (!LacksHook(*comp, hook)) {
+      if (TakesPart(self, selfId) && TakesPart(other, otherId)) {
+        Call(hook, *comp, receiver, which, self, selfId, other, otherId, collision);
+      }
+      return;
+    }
+  }
+  Deliver(hook, self, selfId, other, otherId, collision);
+}
+
+bool PhysicsWorld::LacksHook(const Component& comp, Hook hook) {
+  switch (hook) {
+    case Hook::TriggerEnter:
+      return comp.noTriggerEnterHook_;
+    case Hook::TriggerStay:
+      return comp.noTriggerStayHook_;
+    case Hook::CollisionStay:
+      return comp.noCollisionStayHook_;
+  }
+  return false;
+}
+
+// Calls one listed component of `receiver`; false once either collider has left the world, which
+// ends the event.
+bool PhysicsWorld::Call(Hook hook, Component& comp, const GameObject& receiver, int which,
+                        Collider& self, std::uint64_t selfId, Collider& other,
+                        std::uint64_t otherId, const Collision* collision) {
+  auto& listeners = self.listeners_[which];
+  if (!comp.isActiveAndEnabled()) return true;
+  // The receiver and everything above it, as the component's own object; a hook may have
+  // marked one since the last look, which moves the stamp.
+  if (listeners.clearStamp != engine_.sceneStamp()) {
+    if (PendingDestroy(receiver)) return true;
+    listeners.clearStamp = engine_.sceneStamp();
+  }
+  if (!TakesPart(self, selfId) || !TakesPart(other, otherId)) return false;
+  // Like every hook, a throwing one is logged and ends only its own call.
+  const char* name = "OnCollisionStay";
+  try {
+    switch (hook) {
+      case Hook::TriggerEnter:
+        name = "OnTriggerEnter";
+        comp.OnTriggerEnter(other);
+        break;
+      case Hook::TriggerStay:
+        name = "OnTriggerStay";
+        comp.OnTriggerStay(other);
+        break;
+      case Hook::CollisionStay:
+        comp.OnCollisionStay(*collision);
+        break;
+    }
+  } catch (const std::exception& ex) {
+    engine_.log().Exception(std::string(name) + ": " + ex.what());
+  } catch (...) {
+    engine_.log().Exception(std::string(name) + ": unknown exception");
+  }
+  return true;
 }
 
 // Hooks may destroy objects, disable colliders or add components: every call checks again that
@@ -1078,25 +1230,11 @@ void PhysicsWorld::CollectAndDispatch() {
 // end of the frame, so plain pointers taken inside a step stay valid for it.
 void PhysicsWorld::Deliver(Hook hook, Collider& self, std::uint64_t selfId, Collider& other,
                            std::uint64_t otherId, const Collision* collision) {
-  auto takesPart = [this](const Collider& c, std::uint64_t id) {
-    return c.world_ == this && c.physicsId_ == id;
-  };
-  if (!takesPart(self, selfId) || !takesPart(other, otherId)) return;
+  if (!TakesPart(self, selfId) || !TakesPart(other, otherId)) return;
   GameObject* receivers[2] = {&self.gameObject(), nullptr};
   if (Rigidbody* rb = self.body_; rb != nullptr && &rb->gameObject() != receivers[0]) {
     receivers[1] = &rb->gameObject();
   }
-  auto lacksHook = [](const Component& comp, Hook h) {
-    switch (h) {
-      case Hook::TriggerEnter:
-        return comp.noTriggerEnterHook_;
-      case Hook::TriggerStay:
-        return comp.noTriggerStayHook_;
-      case Hook::CollisionStay:
-        return comp.noCollisionStayHook_;
-    }
-    return false;
-  };
   // Hooks may add components (left out until the next event) or destroy some (skipped from then
   // on). The scratch list is shared by nested deliveries, hence the index range.
   for (int r = 0; r < 2; ++r) {
@@ -1117,7 +1255,7 @@ void PhysicsWorld::Deliver(Hook hook, Collider& self, std::uint64_t selfId, Coll
         for (auto& positions : listeners.positions) positions.clear();
         for (std::size_t i = 0; i < comps.size(); ++i) {
           for (Hook h : {Hook::TriggerEnter, Hook::TriggerStay, Hook::CollisionStay}) {
-            if (!lacksHook(*comps[i], h)) {
+            if (!LacksHook(*comps[i], h)) {
               listeners.positions[static_cast<int>(h)].push_back(static_cast<std::uint32_t>(i));
             }
           }
@@ -1130,7 +1268,7 @@ void PhysicsWorld::Deliver(Hook hook, Collider& self, std::uint64_t selfId, Coll
     std::size_t kept = 0;
     for (std::uint32_t at : positions) {
       // One that ran the base hook has none of its own: it leaves the list.
-      if (lacksHook(*comps[at], hook)) continue;
+      if (LacksHook(*comps[at], hook)) continue;
       positions[kept++] = at;
       deliverScratch_.push_back(comps[at].get());
     }
@@ -1144,35 +1282,8 @@ void PhysicsWorld::Deliver(Hook hook, Collider& self, std::uint64_t selfId, Coll
       ~Trim() { list.erase(list.begin() + static_cast<std::ptrdiff_t>(size), list.end()); }
     } trim{deliverScratch_, begin};
     for (std::size_t i = begin; i < end; ++i) {
-      Component* comp = deliverScratch_[i];
-      if (!comp->isActiveAndEnabled()) continue;
-      // The receiver and everything above it, as the component's own object; a hook may have
-      // marked one since the last look, which moves the stamp.
-      if (listeners.clearStamp != engine_.sceneStamp()) {
-        if (PendingDestroy(*receiver)) continue;
-        listeners.clearStamp = engine_.sceneStamp();
-      }
-      if (!takesPart(self, selfId) || !takesPart(other, otherId)) return;
-      // Like every hook, a throwing one is logged and ends only its own call.
-      const char* name = "OnCollisionStay";
-      try {
-        switch (hook) {
-          case Hook::TriggerEnter:
-            name = "OnTriggerEnter";
-            comp->OnTriggerEnter(other);
-            break;
-          case Hook::TriggerStay:
-            name = "OnTriggerStay";
-            comp->OnTriggerStay(other);
-            break;
-          case Hook::CollisionStay:
-            comp->OnCollisionStay(*collision);
-            break;
-        }
-      } catch (const std::exception& ex) {
-        engine_.log().Exception(std::string(name) + ": " + ex.what());
-      } catch (...) {
-        engine_.log().Exception(std::string(name) + ": unknown exception");
+      if (!Call(hook, *deliverScratch_[i], *receiver, r, self, selfId, other, otherId, collision)) {
+        return;
       }
     }
   }

@@ -18,6 +18,7 @@ namespace arena {
 class Collider;
 class Component;
 class Engine;
+class GameObject;
 struct Collision;
 class Rigidbody;
 
@@ -78,8 +79,16 @@ class PhysicsWorld {
   static void RecordPose(Collider& collider);
   void WriteBack();
   void CollectAndDispatch();
+  int Listed(Hook hook, const Collider& self, int& which) const;
+  void Notify(Hook hook, Collider& self, std::uint64_t selfId, Collider& other,
+              std::uint64_t otherId, const Collision* collision);
   void Deliver(Hook hook, Collider& self, std::uint64_t selfId, Collider& other,
                std::uint64_t otherId, const Collision* collision);
+  static bool LacksHook(const Component& comp, Hook hook);
+  bool Call(Hook hook, Component& comp, const GameObject& receiver, int which, Collider& self,
+            std::uint64_t selfId, Collider& other, std::uint64_t otherId,
+            const Collision* collision);
+  bool TakesPart(const Collider& c, std::uint64_t id) const;
   Rigidbody* FindBody(const Collider& collider) const;
   void ForgetPairs(std::uint64_t physicsId);
 

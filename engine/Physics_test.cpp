@@ -409,6 +409,51 @@ TEST_F(PhysicsTest, CapsuleTiltedOverABoxEdgeTouchesAtTheEdgeInEveryPose) {
   }
 }
 
+TEST_F(PhysicsTest, CapsuleAboveABoxTopTouchesAtTheCorePointNearestTheBox) {
+  // A capsule above the top of a 2 m box (top at y = 0, edge at x = 1), tilted down towards +x,
+  // near enough for only its nearest core point to touch: over the top that is the lower end;
+  // reaching past the edge, a point inside the core just beyond the edge.
+  struct Case {
+    float fromX, fromY, toX, toY;  // the core's upper and lower ends
+    float radius;
+    Vector3 nearest;  // the box point nearest the core
+    float distance;   // from the core to the box
+  };
+  // Past the edge the core's lowest distance is at x = 2.24 / 2.08, where the height is 0.385.
+  const float x = 2.24f / 2.08f, y = 0.6f - 0.2f * x;
+  const Case cases[] = {{0, 0.6f, 0.8f, 0.3f, 0.35f, {0.8f, 0, 0}, 0.3f},
+                        {0, 0.6f, 1.5f, 0.3f, 0.45f, {1, 0, 0}, std::hypot(x - 1, y)}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "lower end at x " << c.toX);
+    Engine e;
+    Weightless(e);
+    GameObject& top = e.CreateObject("Box");
+    top.transform().SetPosition({0, -0.5f, 0});
+    top.AddComponent<BoxCollider>().size = {2, 1, 2};
+    const Vector3 from{c.fromX, c.fromY, 0}, to{c.toX, c.toY, 0};
+    const Vector3 along = (to - from).Normalized();
+    const float tilt = std::atan2(-along.y, along.x) * 180 / 3.14159265f;
+    GameObject& log = e.CreateObject("Log");
+    log.transform().SetPositionAndRotation((from + to) * 0.5f,
+                                           Quaternion::AngleAxis(-(90 + tilt), Vector3::Forward()));
+    ASSERT_LT((log.transform().up() - along).Magnitude(), 1e-5f);
+    auto& capsule = log.AddComponent<CapsuleCollider>();
+    capsule.radius = c.radius;
+    capsule.height = (to - from).Magnitude() + 2 * c.radius;
+    log.AddComponent<Rigidbody>();
+    auto& probe = log.AddComponent<ContactProbe>();
+    e.Frame(kDt);
+    ASSERT_EQ(probe.collisions, 1);
+    const float separation = c.distance - c.radius;
+    bool found = false;
+    for (const ContactPoint& p : probe.lastCollision.contacts) {
+      EXPECT_NEAR(p.separation, separation, 2e-3f) << "no other core point is near enough";
+      if ((p.point - (c.nearest + p.normal * (separation / 2))).Magnitude() < 5e-3f) found = true;
+    }
+    EXPECT_TRUE(found) << "expected separation " << separation;
+  }
+}
+
 TEST_F(PhysicsTest, CapsuleWhollyInsideALargeTriggerStaysInside) {
   BoxCollider& zone = Zone({0, 0, 0}, {500, 50, 500});
   auto& probe = zone.gameObject().AddComponent<ContactProbe>();
@@ -449,6 +494,34 @@ TEST_F(PhysicsTest, KinematicBodyFollowsItsTransformAndPushesDynamicBodies) {
   EXPECT_NEAR(pusher.transform().position().x, 3, 1e-4f) << "nothing moves a kinematic body";
   EXPECT_NEAR(kinematic.velocity().x, 0.1f / kDt, 0.01f);
   EXPECT_GT(ball.transform().position().x, 3.5f) << "the ball is pushed ahead of the box";
+}
+
+TEST_F(PhysicsTest, KinematicVelocityIsTheMotionOfEveryStepWhetherItMovedOrStoodStill) {
+  // Standing still, moving, and standing still again at poses it stood at before: each step's
+  // velocity is that step's motion alone.
+  struct Move {
+    Vector3 by;     // metres
+    float turnDeg;  // about y
+  };
+  const Move moves[] = {{{0, 0, 0}, 0}, {{0, 0, 0}, 0},    {{0.1f, 0, 0}, 0}, {{0, 0, 0}, 0},
+                        {{0, 0, 0}, 0}, {{0, 0, 0}, 30},   {{0, 0, 0}, 0},    {{-0.1f, 0, 0}, -30},
+                        {{0, 0, 0}, 0}, {{0, 0.2f, 0}, 0}, {{0, 0, 0}, 0},    {{0, -0.2f, 0}, 0},
+                        {{0, 0, 0}, 0}};
+  engine.physics().SetGravity({0, 0, 0});
+  GameObject& mover = Object("Mover", {0, 0, 0});
+  mover.AddComponent<BoxCollider>();
+  auto& body = mover.AddComponent<Rigidbody>();
+  body.isKinematic = true;
+  Run(2);
+  for (std::size_t i = 0; i < std::size(moves); ++i) {
+    mover.transform().Translate(moves[i].by);
+    mover.transform().SetRotation(Quaternion::AngleAxis(moves[i].turnDeg, Vector3::Up()) *
+                                  mover.transform().rotation());
+    engine.Frame(kDt);
+    ExpectNear(body.velocity(), moves[i].by / kDt, 0.01f);
+    const float spin = moves[i].turnDeg * 3.14159265f / 180 / kDt;  // rad/s about y
+    ExpectNear(body.angularVelocity(), {0, spin, 0}, 0.01f);
+  }
 }
 
 TEST_F(PhysicsTest, BodyWithoutColliderMovesAsAPointThatTouchesNothing) {
@@ -732,6 +805,42 @@ TEST_F(PhysicsTest, ListenerTakingThePlaceOfAnotherComponentHearsTheNextStep) {
   Run(4);
   EXPECT_EQ(swapper.added->heard, 4);
   EXPECT_EQ(ballProbe.stays, 10);
+}
+
+TEST_F(PhysicsTest, ListenerAddedWhereNoneOrOneListenedHearsFromTheNextStep) {
+  // A trigger riding a body in a zone: the trigger's object, the body's object and the zone's
+  // each start with no listener or one, and get a further one after some steps.
+  struct Case {
+    const char* where;
+    bool listenerBefore;
+  };
+  for (const Case& c : {Case{"rider", false}, Case{"rider", true}, Case{"body", false},
+                        Case{"body", true}, Case{"zone", false}, Case{"zone", true}}) {
+    SCOPED_TRACE(std::string(c.where) + (c.listenerBefore ? " with a listener" : " bare"));
+    Engine e;
+    Weightless(e);
+    GameObject& zone = e.CreateObject("Zone");
+    auto& box = zone.AddComponent<BoxCollider>();
+    box.size = {4, 4, 4};
+    box.isTrigger = true;
+    GameObject& root = e.CreateObject("Avatar");
+    root.AddComponent<Rigidbody>();
+    GameObject& rider = e.CreateObject("Rider", &root);
+    auto& trigger = rider.AddComponent<SphereCollider>();
+    trigger.isTrigger = true;
+    trigger.radius = 0.5f;
+    GameObject& target = std::string(c.where) == "zone"   ? zone
+                         : std::string(c.where) == "body" ? root
+                                                          : rider;
+    StayListener* before = c.listenerBefore ? &target.AddComponent<StayListener>() : nullptr;
+    for (int i = 0; i < 4; ++i) e.Frame(kDt);
+    auto& added = target.AddComponent<StayListener>();
+    for (int i = 0; i < 3; ++i) e.Frame(kDt);
+    EXPECT_EQ(added.heard, 3);
+    if (before != nullptr) {
+      EXPECT_EQ(before->heard, 7);
+    }
+  }
 }
 
 // ---------------------------------------------------------------- dispatch under change

@@ -77,6 +77,15 @@ class Rigidbody final : public Component {
   Quaternion offsetRotation_;
   Vector3 lastPosition_;  // object pose after the last write-back or push
   Quaternion lastRotation_;
+  // What Bullet last worked out for a kinematic body that stood still over a step: the pose
+  // (basis rows, then origin, four floats each as Bullet keeps them), the step and the
+  // velocities. Bullet derives them from the two poses and the step alone, so standing still
+  // there again gives the same ones.
+  bool restSaved_ = false;
+  float restStep_ = 0;
+  float restPose_[16] = {};
+  float restLinear_[4] = {};
+  float restAngular_[4] = {};
 };
 
 }  // namespace arena
