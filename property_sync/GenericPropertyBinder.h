@@ -72,14 +72,8 @@ class GenericPropertyBinder : public Family {
   bool PeekTargetProperty(TextPeek& out) const requires std::is_same_v<T, Text> {
     const Component* target = Target.get();
     if (target == nullptr) Fail(BinderError::Kind::MissingObject, BinderError::Access::Read);
-    const PropertyInfo* info = ReadProperty(*target);
-    if (info == nullptr) {
-      out = nullptr;
-      return true;
-    }
-    if (!info->peekText) return false;
-    out = info->peekText(*target);
-    return true;
+    if (!ReadKept(*target)) return PeekAfterLookUp(*target, out);
+    return Peek(_readInfo, *target, out);
   }
 
   static std::optional<PropertyValue> GetProperty(const Component& component,
@@ -125,13 +119,30 @@ class GenericPropertyBinder : public Family {
   // answer holds while the target (by its life token, kept so no other object can take its
   // address) and the name stay the same.
   const PropertyInfo* ReadProperty(const Component& target) const {
-    const std::shared_ptr<LifeToken>& token = target.lifeToken();
-    if (token != _readTarget || PropertyName != _readName) {
-      _readInfo = FindBindableProperty(target, PropertyName);
-      _readTarget = token;
-      _readName = PropertyName;
-    }
+    return ReadKept(target) ? _readInfo : LookUpRead(target);
+  }
+  bool ReadKept(const Component& target) const {
+    return target.lifeToken() == _readTarget && SameChars(PropertyName, _readName);
+  }
+  // The look-up and the peek that follows one stay out of line, so that a read whose look-up is
+  // kept runs through a few compares and the property's own getter.
+  [[gnu::noinline]] const PropertyInfo* LookUpRead(const Component& target) const {
+    _readInfo = FindBindableProperty(target, PropertyName);
+    _readTarget = target.lifeToken();
+    _readName = PropertyName;
     return _readInfo;
+  }
+  [[gnu::noinline]] bool PeekAfterLookUp(const Component& target, TextPeek& out) const {
+    return Peek(LookUpRead(target), target, out);
+  }
+  static bool Peek(const PropertyInfo* info, const Component& target, TextPeek& out) {
+    if (info == nullptr) {
+      out = nullptr;
+      return true;
+    }
+    if (!info->peekText) return false;
+    out = info->peekText(target);
+    return true;
   }
 
   SetterCache ResolveSetter() const {

@@ -5,6 +5,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/Engine.h"
@@ -383,6 +384,44 @@ TEST_F(BinderTest, ReadsNeverAnswerFromAnEarlierTargetOrName) {
   Gauge& successor = engine.CreateObject("successor").AddComponent<Gauge>();
   binder.Target = &successor;
   EXPECT_EQ(binder.stringProperty(), std::nullopt);
+}
+
+// One text under names of every length up to 24 characters: the first n of kNames.
+class Names : public Component {
+ public:
+  static constexpr std::string_view kNames = "propertyNamesOfAllSizes!";
+  Text text = Text("found");
+
+  const PropertyTable* properties() const override {
+    static const PropertyTable table = [] {
+      PropertyTable t;
+      for (std::size_t n = 1; n <= kNames.size(); ++n) {
+        t.AddField(std::string(kNames.substr(0, n)), &Names::text);
+      }
+      return t;
+    }();
+    return &table;
+  }
+};
+
+// A read keeps its look-up while the name holds the same characters, compared word by word when
+// short: an edit of any one character, at any length, must be looked up again.
+TEST_F(BinderTest, ReadsSeeTheNameEditedInPlaceAtEveryPosition) {
+  Names& names = engine.CreateObject("names").AddComponent<Names>();
+  StringValuePropertyBinder binder;
+  binder.Target = &names;
+  for (std::size_t length = 1; length <= Names::kNames.size(); ++length) {
+    binder.PropertyName = std::string(Names::kNames.substr(0, length));
+    ASSERT_EQ(binder.stringProperty(), Text("found"));
+    for (std::size_t i = 0; i < length; ++i) {
+      SCOPED_TRACE(binder.PropertyName + ", edit at " + std::to_string(i));
+      const char kept = binder.PropertyName[i];
+      binder.PropertyName[i] = '#';
+      EXPECT_EQ(binder.stringProperty(), std::nullopt) << "no property has that name";
+      binder.PropertyName[i] = kept;
+      EXPECT_EQ(binder.stringProperty(), Text("found"));
+    }
+  }
 }
 
 TEST_F(BinderTest, WritesThatCannotBindAreRetriedUntilTheyCan) {
