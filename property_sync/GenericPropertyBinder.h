@@ -65,15 +65,14 @@ class GenericPropertyBinder : public Family {
   }
   void TargetProperty(BinderParam<T> value) { SetTargetProperty(value); }
 
-  // Reads the bound text in place when its class publishes it so: `out` then points at the
-  // property's characters, or is null for null text (a missing property reads null), and the
-  // answer is true. False when only a copy can be read, which TargetProperty does. Throws
-  // BinderError when the target is missing.
-  bool PeekTargetProperty(TextPeek& out) const requires std::is_same_v<T, Text> {
+  // Reads the bound text in place when its class publishes it so: the property's characters, or
+  // null for null text (a missing property reads null). Sets `copyOnly` instead when only a copy
+  // can be read, which TargetProperty does. Throws BinderError when the target is missing.
+  TextPeek PeekTargetProperty(bool& copyOnly) const requires std::is_same_v<T, Text> {
     const Component* target = Target.get();
     if (target == nullptr) Fail(BinderError::Kind::MissingObject, BinderError::Access::Read);
-    if (!ReadKept(*target)) return PeekAfterLookUp(*target, out);
-    return Peek(_readInfo, *target, out);
+    if (!ReadKept(*target)) return PeekAfterLookUp(*target, copyOnly);
+    return Peek(_readInfo, *target, copyOnly);
   }
 
   static std::optional<PropertyValue> GetProperty(const Component& component,
@@ -125,24 +124,23 @@ class GenericPropertyBinder : public Family {
     return target.lifeToken() == _readTarget && SameChars(PropertyName, _readName);
   }
   // The look-up and the peek that follows one stay out of line, so that a read whose look-up is
-  // kept runs through a few compares and the property's own getter.
+  // kept runs through a few compares into the property's own getter.
   [[gnu::noinline]] const PropertyInfo* LookUpRead(const Component& target) const {
     _readInfo = FindBindableProperty(target, PropertyName);
     _readTarget = target.lifeToken();
     _readName = PropertyName;
     return _readInfo;
   }
-  [[gnu::noinline]] bool PeekAfterLookUp(const Component& target, TextPeek& out) const {
-    return Peek(LookUpRead(target), target, out);
+  [[gnu::noinline]] TextPeek PeekAfterLookUp(const Component& target, bool& copyOnly) const {
+    return Peek(LookUpRead(target), target, copyOnly);
   }
-  static bool Peek(const PropertyInfo* info, const Component& target, TextPeek& out) {
-    if (info == nullptr) {
-      out = nullptr;
-      return true;
+  static TextPeek Peek(const PropertyInfo* info, const Component& target, bool& copyOnly) {
+    if (info == nullptr) return nullptr;
+    if (!info->peekText) {
+      copyOnly = true;
+      return nullptr;
     }
-    if (!info->peekText) return false;
-    out = info->peekText(target);
-    return true;
+    return info->peekText(target);
   }
 
   SetterCache ResolveSetter() const {

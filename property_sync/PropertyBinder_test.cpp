@@ -496,8 +496,9 @@ TEST_F(BinderTest, TextsReadInPlaceAgreeWithTheirCopies) {
       if (!value && !c.nullable) continue;
       c.store(value);
       SCOPED_TRACE(value.value_or("(null)"));
-      TextPeek peek = nullptr;
-      ASSERT_EQ(binder.PeekStringProperty(peek), c.inPlace);
+      bool copyOnly = false;
+      const TextPeek peek = binder.PeekStringProperty(copyOnly);
+      ASSERT_EQ(copyOnly, !c.inPlace);
       EXPECT_EQ(binder.stringProperty(), value);
       if (!c.inPlace) continue;
       EXPECT_EQ(peek, c.held()) << "the component's own text, not a copy";
@@ -505,8 +506,9 @@ TEST_F(BinderTest, TextsReadInPlaceAgreeWithTheirCopies) {
     }
     const int sets = caption.sets;
     binder.stringProperty(Text("written"));
-    TextPeek peek = nullptr;
-    if (binder.PeekStringProperty(peek)) {
+    bool copyOnly = false;
+    const TextPeek peek = binder.PeekStringProperty(copyOnly);
+    if (!copyOnly) {
       ASSERT_NE(peek, nullptr);
       EXPECT_EQ(*peek, "written");
     }
@@ -517,12 +519,12 @@ TEST_F(BinderTest, TextsReadInPlaceAgreeWithTheirCopies) {
   StringValuePropertyBinder missing;
   missing.Target = &caption;
   missing.PropertyName = "Nothing";
-  TextPeek peek = &caption.plain;
-  EXPECT_TRUE(missing.PeekStringProperty(peek));
-  EXPECT_EQ(peek, nullptr) << "a missing property reads null";
+  bool copyOnly = false;
+  EXPECT_EQ(missing.PeekStringProperty(copyOnly), nullptr) << "a missing property reads null";
+  EXPECT_FALSE(copyOnly);
   missing.PropertyName = "Plain";
   missing.Target = Ref<Component>();
-  EXPECT_THROW(missing.PeekStringProperty(peek), BinderError);
+  EXPECT_THROW(missing.PeekStringProperty(copyOnly), BinderError);
 }
 
 }  // namespace

@@ -206,11 +206,12 @@ class RealtimePropertySync : public net::RealtimeComponent<TModel> {
       Binder& binder = At(i);
       if (!Sync::kReadsDisabledBinders && !binder.Enabled) continue;
       if constexpr (std::is_same_v<Value, Text>) {
-        TextPeek text = nullptr;
-        if (binder.PeekStringProperty(text)) {
-          if (!InLine(text)) Adopt(text);
-        } else {
+        bool copyOnly = false;
+        const TextPeek text = binder.PeekStringProperty(copyOnly);
+        if (copyOnly) {
           PassCopy(binder);
+        } else if (!InLine(text)) {
+          Adopt(text);
         }
       } else {
         const Value value = binder.Read();
