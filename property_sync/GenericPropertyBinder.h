@@ -65,21 +65,14 @@ class GenericPropertyBinder : public Family {
   }
   void TargetProperty(BinderParam<T> value) { SetTargetProperty(value); }
 
-  // Reads the bound text in place when its class publishes it so: `out` then points at the
-  // property's characters, or is null for null text (a missing property reads null), and the
-  // answer is true. False when only a copy can be read, which TargetProperty does. Throws
-  // BinderError when the target is missing.
-  bool PeekTargetProperty(TextPeek& out) const requires std::is_same_v<T, Text> {
+  // Reads the bound text in place when its class publishes it so: the property's characters, or
+  // null for null text (a missing property reads null). Sets `copyOnly` instead when only a copy
+  // can be read, which TargetProperty does. Throws BinderError when the target is missing.
+  TextPeek PeekTargetProperty(bool& copyOnly) const requires std::is_same_v<T, Text> {
     const Component* target = Target.get();
     if (target == nullptr) Fail(BinderError::Kind::MissingObject, BinderError::Access::Read);
-    const PropertyInfo* info = ReadProperty(*target);
-    if (info == nullptr) {
-      out = nullptr;
-      return true;
-    }
-    if (!info->peekText) return false;
-    out = info->peekText(*target);
-    return true;
+    if (!ReadKept(*target)) return PeekAfterLookUp(*target, copyOnly);
+    return Peek(_readInfo, *target, copyOnly);
   }
 
   static std::optional<PropertyValue> GetProperty(const Component& component,
@@ -125,13 +118,29 @@ class GenericPropertyBinder : public Family {
   // answer holds while the target (by its life token, kept so no other object can take its
   // address) and the name stay the same.
   const PropertyInfo* ReadProperty(const Component& target) const {
-    const std::shared_ptr<LifeToken>& token = target.lifeToken();
-    if (token != _readTarget || PropertyName != _readName) {
-      _readInfo = FindBindableProperty(target, PropertyName);
-      _readTarget = token;
-      _readName = PropertyName;
-    }
+    return ReadKept(target) ? _readInfo : LookUpRead(target);
+  }
+  bool ReadKept(const Component& target) const {
+    return target.lifeToken() == _readTarget && SameChars(PropertyName, _readName);
+  }
+  // The look-up and the peek that follows one stay out of line, so that a read whose look-up is
+  // kept runs through a few compares into the property's own getter.
+  [[gnu::noinline]] const PropertyInfo* LookUpRead(const Component& target) const {
+    _readInfo = FindBindableProperty(target, PropertyName);
+    _readTarget = target.lifeToken();
+    _readName = PropertyName;
     return _readInfo;
+  }
+  [[gnu::noinline]] TextPeek PeekAfterLookUp(const Component& target, bool& copyOnly) const {
+    return Peek(LookUpRead(target), target, copyOnly);
+  }
+  static TextPeek Peek(const PropertyInfo* info, const Component& target, bool& copyOnly) {
+    if (info == nullptr) return nullptr;
+    if (!info->peekText) {
+      copyOnly = true;
+      return nullptr;
+    }
+    return info->peekText(target);
   }
 
   SetterCache ResolveSetter() const {

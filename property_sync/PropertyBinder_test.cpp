@@ -5,6 +5,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/Engine.h"
@@ -385,6 +386,44 @@ TEST_F(BinderTest, ReadsNeverAnswerFromAnEarlierTargetOrName) {
   EXPECT_EQ(binder.stringProperty(), std::nullopt);
 }
 
+// One text under names of every length up to 24 characters: the first n of kNames.
+class Names : public Component {
+ public:
+  static constexpr std::string_view kNames = "propertyNamesOfAllSizes!";
+  Text text = Text("found");
+
+  const PropertyTable* properties() const override {
+    static const PropertyTable table = [] {
+      PropertyTable t;
+      for (std::size_t n = 1; n <= kNames.size(); ++n) {
+        t.AddField(std::string(kNames.substr(0, n)), &Names::text);
+      }
+      return t;
+    }();
+    return &table;
+  }
+};
+
+// A read keeps its look-up while the name holds the same characters, compared word by word when
+// short: an edit of any one character, at any length, must be looked up again.
+TEST_F(BinderTest, ReadsSeeTheNameEditedInPlaceAtEveryPosition) {
+  Names& names = engine.CreateObject("names").AddComponent<Names>();
+  StringValuePropertyBinder binder;
+  binder.Target = &names;
+  for (std::size_t length = 1; length <= Names::kNames.size(); ++length) {
+    binder.PropertyName = std::string(Names::kNames.substr(0, length));
+    ASSERT_EQ(binder.stringProperty(), Text("found"));
+    for (std::size_t i = 0; i < length; ++i) {
+      SCOPED_TRACE(binder.PropertyName + ", edit at " + std::to_string(i));
+      const char kept = binder.PropertyName[i];
+      binder.PropertyName[i] = '#';
+      EXPECT_EQ(binder.stringProperty(), std::nullopt) << "no property has that name";
+      binder.PropertyName[i] = kept;
+      EXPECT_EQ(binder.stringProperty(), Text("found"));
+    }
+  }
+}
+
 TEST_F(BinderTest, WritesThatCannotBindAreRetriedUntilTheyCan) {
   ConnectFloatToFloatPropertyBinder binder;
   binder.PropertyName = "Level";
@@ -457,8 +496,9 @@ TEST_F(BinderTest, TextsReadInPlaceAgreeWithTheirCopies) {
       if (!value && !c.nullable) continue;
       c.store(value);
       SCOPED_TRACE(value.value_or("(null)"));
-      TextPeek peek = nullptr;
-      ASSERT_EQ(binder.PeekStringProperty(peek), c.inPlace);
+      bool copyOnly = false;
+      const TextPeek peek = binder.PeekStringProperty(copyOnly);
+      ASSERT_EQ(copyOnly, !c.inPlace);
       EXPECT_EQ(binder.stringProperty(), value);
       if (!c.inPlace) continue;
       EXPECT_EQ(peek, c.held()) << "the component's own text, not a copy";
@@ -466,8 +506,9 @@ TEST_F(BinderTest, TextsReadInPlaceAgreeWithTheirCopies) {
     }
     const int sets = caption.sets;
     binder.stringProperty(Text("written"));
-    TextPeek peek = nullptr;
-    if (binder.PeekStringProperty(peek)) {
+    bool copyOnly = false;
+    const TextPeek peek = binder.PeekStringProperty(copyOnly);
+    if (!copyOnly) {
       ASSERT_NE(peek, nullptr);
       EXPECT_EQ(*peek, "written");
     }
@@ -478,12 +519,12 @@ TEST_F(BinderTest, TextsReadInPlaceAgreeWithTheirCopies) {
   StringValuePropertyBinder missing;
   missing.Target = &caption;
   missing.PropertyName = "Nothing";
-  TextPeek peek = &caption.plain;
-  EXPECT_TRUE(missing.PeekStringProperty(peek));
-  EXPECT_EQ(peek, nullptr) << "a missing property reads null";
+  bool copyOnly = false;
+  EXPECT_EQ(missing.PeekStringProperty(copyOnly), nullptr) << "a missing property reads null";
+  EXPECT_FALSE(copyOnly);
   missing.PropertyName = "Plain";
   missing.Target = Ref<Component>();
-  EXPECT_THROW(missing.PeekStringProperty(peek), BinderError);
+  EXPECT_THROW(missing.PeekStringProperty(copyOnly), BinderError);
 }
 
 }  // namespace

@@ -135,7 +135,7 @@ class RealtimePropertySync : public net::RealtimeComponent<TModel> {
     agreedModel_ = nullptr;
   }
 
-  static bool Same(const Value& a, const Value& b) {
+  [[gnu::always_inline]] static bool Same(const Value& a, const Value& b) {
     if constexpr (std::is_same_v<Value, Text>) {
       return Same(a ? &*a : nullptr, b);
     } else {
@@ -144,9 +144,10 @@ class RealtimePropertySync : public net::RealtimeComponent<TModel> {
   }
   // The room carries null and "" as the same bytes. Telling them apart here would make a player
   // who wrote null resend it after every echo, overwriting other players' texts.
-  static bool Same(TextPeek a, const Text& b) requires std::is_same_v<Value, Text> {
+  [[gnu::always_inline]] static bool Same(TextPeek a,
+                                          const Text& b) requires std::is_same_v<Value, Text> {
     if (a == nullptr || a->empty()) return !b || b->empty();
-    return b && *a == *b;
+    return b && SameChars(*a, *b);
   }
 
   // While one is alive, a list that a game setter replaces is kept, not destroyed, so the binder
@@ -155,7 +156,7 @@ class RealtimePropertySync : public net::RealtimeComponent<TModel> {
    public:
     explicit Working(RealtimePropertySync& sync) : sync_(sync) { ++sync_.working_; }
     ~Working() {
-      if (--sync_.working_ == 0) sync_.retired_.clear();
+      if (--sync_.working_ == 0 && !sync_.retired_.empty()) sync_.ReleaseRetired();
     }
     Working(const Working&) = delete;
     Working& operator=(const Working&) = delete;
@@ -168,10 +169,13 @@ class RealtimePropertySync : public net::RealtimeComponent<TModel> {
   // like a binder error.
   Binder& At(std::size_t index) const {
     Binder* binder = (*Binders())[index].get();
-    if (binder == nullptr)
-      throw std::runtime_error("binder " + std::to_string(index) + " is empty");
+    if (binder == nullptr) EmptyEntry(index);
     return *binder;
   }
+  [[noreturn, gnu::noinline]] static void EmptyEntry(std::size_t index) {
+    throw std::runtime_error("binder " + std::to_string(index) + " is empty");
+  }
+  [[gnu::noinline]] void ReleaseRetired() { retired_.clear(); }
 
   std::size_t BinderCount() const {
     const BinderList& list = Binders();
@@ -201,35 +205,47 @@ class RealtimePropertySync : public net::RealtimeComponent<TModel> {
     for (std::size_t i = 0; i < BinderCount(); ++i) {
       Binder& binder = At(i);
       if (!Sync::kReadsDisabledBinders && !binder.Enabled) continue;
-      Model* m = this->model();
       if constexpr (std::is_same_v<Value, Text>) {
-        TextPeek text = nullptr;
-        if (binder.PeekStringProperty(text)) {
-          if (!InLine(text, m)) Adopt(text ? Text(*text) : Text(), m);
-          continue;
+        bool copyOnly = false;
+        const TextPeek text = binder.PeekStringProperty(copyOnly);
+        if (copyOnly) {
+          PassCopy(binder);
+        } else if (!InLine(text)) {
+          Adopt(text);
         }
+      } else {
+        const Value value = binder.Read();
+        if (!InLine(value)) Adopt(value);
       }
-      Value value = binder.Read();
-      if (!InLine(value, m)) Adopt(value, m);
     }
+  }
+  [[gnu::noinline]] void PassCopy(Binder& binder) requires std::is_same_v<Value, Text> {
+    const Text text = binder.Read();
+    if (!InLine(text)) Adopt(text);
   }
 
   // Whether a binder reading `value` agrees with the local value and the model's. The model is
   // compared, and so touched, only when it may have changed since it last agreed with the local
   // value: it tells of every such change through the watch set up with the model.
   template <class Read>
-  bool InLine(const Read& value, const Model* m) {
-    const Value& local = Local();
-    if (!Same(value, local)) return false;
-    if (m == nullptr || m == agreedModel_) return true;
-    if (!Same(Sync::ModelValue(*m), local)) return false;
-    agreedModel_ = m;
+  bool InLine(const Read& value) {
+    if (!Same(value, Local())) return false;
+    const Model* m = this->model();
+    return m == nullptr || m == agreedModel_ || AgreesWithModel(*m);
+  }
+  // The rest of the pass stays out of line, so that a pass which finds everything in line runs
+  // through a short loop.
+  [[gnu::noinline]] bool AgreesWithModel(const Model& m) {
+    if (!Same(Sync::ModelValue(m), Local())) return false;
+    agreedModel_ = &m;
     return true;
   }
-
-  void Adopt(const Value& value, Model* m) {
+  [[gnu::noinline]] void Adopt(const Value& value) {
     SetLocal(value);
-    if (m != nullptr) Sync::ModelValue(*m, value);
+    if (Model* m = this->model()) Sync::ModelValue(*m, value);
+  }
+  [[gnu::noinline]] void Adopt(TextPeek text) requires std::is_same_v<Value, Text> {
+    Adopt(text ? Text(*text) : Text());
   }
 
   void Report(const std::exception& e) {

@@ -526,6 +526,32 @@ TEST_F(StringSyncTest, NullAndEmptyTextAreOneValueToTheRoom) {
   EXPECT_EQ(PendingBytes(model), 0) << "\"\" would go out as the same bytes";
 }
 
+// The pass compares texts read in place by their characters, short ones word by word: an edit of
+// any one character, at any length, is a change.
+TEST_F(StringSyncTest, EveryCharacterEditedInPlaceIsSeen) {
+  Build({Text("")});
+  auto& model = RoomModel(Text(""));
+  sync->AssignModel(&model);
+  for (std::size_t length = 1; length <= 40; ++length) {
+    const std::string base(length, 'a');
+    Change(0, Text(base));
+    Frame();
+    ASSERT_EQ(model.stringProperty(), Text(base));
+    for (std::size_t i = 0; i < length; ++i) {
+      SCOPED_TRACE(testing::Message() << length << " characters, edit at " << i);
+      std::string& held = *scripts[0]->stringProperty;
+      held[i] = 'b';  // in place, no setter: the buffer and the length stay
+      Frame();
+      std::string edited = base;
+      edited[i] = 'b';
+      EXPECT_EQ(model.stringProperty(), Text(edited));
+      held[i] = 'a';
+      Frame();
+      EXPECT_EQ(model.stringProperty(), Text(base));
+    }
+  }
+}
+
 // A text published as a never-null field written through a setter, which the pass reads in
 // place, and one behind an accessor returning a copy.
 class Labels : public Component {

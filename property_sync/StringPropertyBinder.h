@@ -10,14 +10,17 @@ class StringPropertyBinder : public PropertyBinder<StringPropertyBinder, Text> {
  public:
   Text stringProperty() const { return Read(); }
   void stringProperty(const Text& level) { Write(level); }
-  // The value Read returns, without a copy when the binder can hand out the text in place: then
-  // `out` is set (null for null text) and the answer is true; false leaves the read to Read.
-  bool PeekStringProperty(TextPeek& out) const { return OnPeekLevel(out); }
+  // The value Read returns, without a copy: the property's own characters, or null for null text.
+  // Sets `copyOnly` instead when the binder can hand out only a copy, which Read makes.
+  TextPeek PeekStringProperty(bool& copyOnly) const { return OnPeekLevel(copyOnly); }
 
  protected:
   virtual void OnSetLevel(const Text& level) = 0;
   virtual Text OnGetLevel() const = 0;
-  virtual bool OnPeekLevel(TextPeek& /*out*/) const { return false; }
+  virtual TextPeek OnPeekLevel(bool& copyOnly) const {
+    copyOnly = true;
+    return nullptr;
+  }
 
  private:
   friend PropertyBinder;

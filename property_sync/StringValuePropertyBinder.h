@@ -9,7 +9,7 @@ class StringValuePropertyBinder final : public GenericStringPropertyBinder<Text>
  protected:
   void OnSetLevel(const Text& level) override { TargetProperty(level); }
   Text OnGetLevel() const override { return TargetProperty(); }
-  bool OnPeekLevel(TextPeek& out) const override { return PeekTargetProperty(out); }
+  TextPeek OnPeekLevel(bool& copyOnly) const override { return PeekTargetProperty(copyOnly); }
 };
 
 }  // namespace arena
