@@ -39,7 +39,8 @@ class RealtimeView final : public Component, private ModelObserver {
   bool isUnowned() const { return ownerID() == kNoClient; }
   // Owned by this client, directly.
   bool isOwnedLocally() const;
-  // Owned by this client, directly or through a view on a parent object.
+  // Owned by this client, directly or through a view on a parent object. Kept while the engine's
+  // scene stamp and the view stamp of this view's room hold.
   bool isOwnedLocallyInHierarchy() const;
   bool preventOwnershipTakeover() const;
   bool destroyWhenOwnerLeaves() const;
@@ -72,7 +73,7 @@ class RealtimeView final : public Component, private ModelObserver {
   void BuildModels();
   // Hands every model to its component.
   void AssignModels();
-  void SetOwner(ClientId owner) { owner_ = owner; }
+  void SetOwner(ClientId owner);
   // Writes the deltas of models with something to send; appends (key, begin, end) of each
   // written delta in `out` to `written`.
   struct Written {
@@ -91,6 +92,8 @@ class RealtimeView final : public Component, private ModelObserver {
   void MarkDirty(std::size_t key);
   // Owned by this client through this view's own owner, for a view that speaks for itself.
   bool OwnedHere() const;
+  // isOwnedLocallyInHierarchy() by walking the views, keeping the answer where it can.
+  bool WorkOutOwnedLocallyInHierarchy() const;
 
   Ref<ViewRoom> room_;
   ObjectId id_ = 0;
@@ -101,6 +104,13 @@ class RealtimeView final : public Component, private ModelObserver {
   std::vector<Ref<RealtimeTransform>> transforms_;
   std::vector<bool> dirty_;
   std::size_t dirtyCount_ = 0;
+  // The last isOwnedLocallyInHierarchy() answer and what it was worked out under: the room (only
+  // compared with room_, null when no answer is kept), its view stamp and the engine's scene
+  // stamp.
+  mutable const ViewRoom* ownedRoom_ = nullptr;
+  mutable std::uint64_t ownedRoomStamp_ = 0;
+  mutable std::uint64_t ownedSceneStamp_ = 0;
+  mutable bool ownedAnswer_ = false;
 };
 
 }  // namespace arena::net
