@@ -26,14 +26,9 @@ RealtimeView::~RealtimeView() {
   Detach();
 }
 
-RealtimeView* RealtimeView::networkedView() {
-  if (configured()) return this;
+RealtimeView* RealtimeView::OuterViewOrSelf() const {
   RealtimeView* outer = ConfiguredViewAbove(gameObject());
-  return outer != nullptr ? outer : this;
-}
-
-const RealtimeView* RealtimeView::networkedView() const {
-  return const_cast<RealtimeView*>(this)->networkedView();
+  return outer != nullptr ? outer : const_cast<RealtimeView*>(this);
 }
 
 bool RealtimeView::isNetworked() const {
@@ -43,13 +38,6 @@ bool RealtimeView::isNetworked() const {
 
 bool RealtimeView::isSceneView() const {
   return (networkedView()->flags_ & object_flags::kScene) != 0;
-}
-
-ObjectId RealtimeView::objectID() const {
-  return networkedView()->id_;
-}
-ClientId RealtimeView::ownerID() const {
-  return networkedView()->owner_;
 }
 
 bool RealtimeView::isOwnedLocally() const {
@@ -110,15 +98,6 @@ bool RealtimeView::destroyWhenLastClientLeaves() const {
 
 RoomClient* RealtimeView::roomClient() const {
   return dynamic_cast<RoomClient*>(room());
-}
-
-ViewRoom* RealtimeView::room() const {
-  return networkedView()->room_.get();
-}
-
-ViewRoom* RealtimeView::networkedRoom() const {
-  const RealtimeView* v = networkedView();
-  return v->configured() ? v->room_.get() : nullptr;
 }
 
 void RealtimeView::RequestOwnership() {
