@@ -17,11 +17,13 @@ namespace {
 bool SameBits(float a, float b) {
   return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b);
 }
+bool SameBits(const Quaternion& r, const Quaternion& s) {
+  return SameBits(r.x, s.x) && SameBits(r.y, s.y) && SameBits(r.z, s.z) && SameBits(r.w, s.w);
+}
 bool SameBits(const Pose& a, const Pose& b) {
   const Vector3 &p = a.position, &q = b.position;
-  const Quaternion &r = a.rotation, &s = b.rotation;
-  return SameBits(p.x, q.x) && SameBits(p.y, q.y) && SameBits(p.z, q.z) && SameBits(r.x, s.x) &&
-         SameBits(r.y, s.y) && SameBits(r.z, s.z) && SameBits(r.w, s.w);
+  return SameBits(p.x, q.x) && SameBits(p.y, q.y) && SameBits(p.z, q.z) &&
+         SameBits(a.rotation, b.rotation);
 }
 
 }  // namespace
@@ -126,9 +128,21 @@ void RealtimeTransform::Follow(float dt) {
       SameBits(settled_->smoothing, smoothing) && SameBits(settled_->dt, dt)) {
     return;
   }
-  float share = smoothing > 0 ? 1.0f - std::exp(-smoothing * dt) : 1.0f;
+  if (!share_ || !SameBits(share_->smoothing, smoothing) || !SameBits(share_->dt, dt)) {
+    share_ = Share{smoothing, dt, smoothing > 0 ? 1.0f - std::exp(-smoothing * dt) : 1.0f};
+  }
+  const float share = share_->share;
   t.SetLocalPosition(Vector3::Lerp(from.position, target_.position, share));
-  t.SetLocalRotation(Quaternion::Slerp(from.rotation, target_.rotation, share));
+  if (!rotationSettled_ || !SameBits(rotationSettled_->rotation, from.rotation) ||
+      !SameBits(rotationSettled_->target, target_.rotation) ||
+      !SameBits(rotationSettled_->share, share)) {
+    t.SetLocalRotation(Quaternion::Slerp(from.rotation, target_.rotation, share));
+    if (SameBits(t.localRotation(), from.rotation)) {
+      rotationSettled_ = RotationSettled{from.rotation, target_.rotation, share};
+    } else {
+      rotationSettled_.reset();
+    }
+  }
   if (SameBits(CurrentPose(), from)) {
     settled_ = Settled{from, target_, smoothing, dt};
   } else {

@@ -70,6 +70,56 @@ TEST(RealtimeTransform, ACopyAtRestFollowsAgainWhenItOrItsTargetMoves) {
   EXPECT_NEAR(copy->transform().position().x, -2, 1e-3) << "a new pose from the owner";
 }
 
+// A copy that moves without turning has its rotation at rest while its position eases: the
+// owner turning, game code turning the copy, or a new smoothing must each move it again.
+TEST(RealtimeTransform, ACopyMovingWithoutTurningTurnsAgainWhenAnythingOfItsTurnChanges) {
+  RoomTestWorld world;
+  Player& a = world.Join();
+  Player& b = world.Join();
+  GameObject* probe = a.client->Instantiate("Probe", {.ownedByClient = true});
+  world.Pump(0.3);
+  GameObject* copy = CopyOf(b, IdOf(*probe));
+  ASSERT_NE(copy, nullptr);
+  float x = 0;
+  auto move = [&](double seconds) {
+    for (int i = 0; i < static_cast<int>(seconds / RoomTestWorld::kDt + 0.5); ++i) {
+      x += 0.05f;
+      probe->transform().SetPosition({x, 0, 0});
+      world.Step();
+    }
+  };
+  auto turnToGo = [&] {
+    return Quaternion::Angle(copy->transform().localRotation(), probe->transform().localRotation());
+  };
+  move(1.0);
+  ASSERT_EQ(copy->transform().localRotation(), Quaternion::Identity());
+
+  probe->transform().SetLocalRotation(Quaternion::Euler(0, 90, 0));
+  move(2.0);
+  EXPECT_LT(turnToGo(), 0.1f) << "the owner turned";
+
+  copy->transform().SetLocalRotation(Quaternion::Euler(0, -45, 0));
+  move(1.0);
+  EXPECT_LT(turnToGo(), 0.1f) << "game code on b turned the copy";
+
+  // Hardly any smoothing: the copy stays where it is, turned or not.
+  auto& follower = *copy->GetComponent<RealtimeTransform>();
+  follower.smoothing = 1e-6f;
+  probe->transform().SetLocalRotation(Quaternion::Euler(0, 180, 0));
+  move(0.5);
+  EXPECT_GT(turnToGo(), 89.0f);
+  follower.smoothing = 15;
+  move(2.0);
+  EXPECT_LT(turnToGo(), 0.1f) << "the copy's smoothing came back";
+
+  // With no smoothing a copy takes each pose as it comes; easing, it would still be far off.
+  probe->transform().SetLocalRotation(Quaternion::Euler(0, 270, 0));
+  follower.smoothing = 0;
+  world.Pump(0.1);
+  EXPECT_LT(turnToGo(), 0.01f) << "the copy's smoothing went";
+  EXPECT_NEAR(copy->transform().position().x, x, 1e-4);
+}
+
 TEST(RealtimeTransform, PosesOfOneSendThatFillSeveralPacketsAllArrive) {
   RoomTestWorld world;
   Player& a = world.Join();

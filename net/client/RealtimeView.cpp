@@ -26,14 +26,9 @@ RealtimeView::~RealtimeView() {
   Detach();
 }
 
-RealtimeView* RealtimeView::networkedView() {
-  if (configured()) return this;
+RealtimeView* RealtimeView::OuterViewOrSelf() const {
   RealtimeView* outer = ConfiguredViewAbove(gameObject());
-  return outer != nullptr ? outer : this;
-}
-
-const RealtimeView* RealtimeView::networkedView() const {
-  return const_cast<RealtimeView*>(this)->networkedView();
+  return outer != nullptr ? outer : const_cast<RealtimeView*>(this);
 }
 
 bool RealtimeView::isNetworked() const {
@@ -43,13 +38,6 @@ bool RealtimeView::isNetworked() const {
 
 bool RealtimeView::isSceneView() const {
   return (networkedView()->flags_ & object_flags::kScene) != 0;
-}
-
-ObjectId RealtimeView::objectID() const {
-  return networkedView()->id_;
-}
-ClientId RealtimeView::ownerID() const {
-  return networkedView()->owner_;
 }
 
 bool RealtimeView::isOwnedLocally() const {
@@ -63,12 +51,39 @@ bool RealtimeView::OwnedHere() const {
 }
 
 bool RealtimeView::isOwnedLocallyInHierarchy() const {
-  // networkedView() and every view above it speak for themselves, so each is asked directly.
-  for (const RealtimeView* v = networkedView(); v != nullptr;
-       v = ConfiguredViewAbove(v->gameObject())) {
-    if (v->OwnedHere()) return true;
+  // The kept answer is checked apart from the walk, so that a question answered from it costs
+  // only these reads.
+  if (const ViewRoom* room = room_.get(); room != nullptr && room == ownedRoom_ &&
+                                          room->viewStamp() == ownedRoomStamp_ &&
+                                          engine().sceneStamp() == ownedSceneStamp_) {
+    return ownedAnswer_;
   }
-  return false;
+  return WorkOutOwnedLocallyInHierarchy();
+}
+
+bool RealtimeView::WorkOutOwnedLocallyInHierarchy() const {
+  // A view that is not configured speaks through the one above it, or for itself when none is.
+  if (!configured()) {
+    const RealtimeView* outer = ConfiguredViewAbove(gameObject());
+    return outer != nullptr ? outer->isOwnedLocallyInHierarchy() : OwnedHere();
+  }
+  // This view and every configured view above it speak for themselves, so each is asked
+  // directly. The answer is kept only when every view read is configured into this view's room:
+  // that room's stamp then moves with any change to them, the scene stamp with the hierarchy.
+  const ViewRoom* room = room_.get();
+  bool keep = room != nullptr;
+  bool owned = OwnedHere();
+  for (const GameObject* p = gameObject().parent(); p != nullptr && !owned; p = p->parent()) {
+    const RealtimeView* v = p->GetComponent<RealtimeView>();
+    if (v == nullptr) continue;
+    if (!v->configured() || v->room_.get() != room) keep = false;
+    if (v->configured()) owned = v->OwnedHere();
+  }
+  ownedRoom_ = keep ? room : nullptr;
+  ownedRoomStamp_ = keep ? room->viewStamp() : 0;
+  ownedSceneStamp_ = engine().sceneStamp();
+  ownedAnswer_ = owned;
+  return owned;
 }
 
 bool RealtimeView::preventOwnershipTakeover() const {
@@ -83,15 +98,6 @@ bool RealtimeView::destroyWhenLastClientLeaves() const {
 
 RoomClient* RealtimeView::roomClient() const {
   return dynamic_cast<RoomClient*>(room());
-}
-
-ViewRoom* RealtimeView::room() const {
-  return networkedView()->room_.get();
-}
-
-ViewRoom* RealtimeView::networkedRoom() const {
-  const RealtimeView* v = networkedView();
-  return v->configured() ? v->room_.get() : nullptr;
 }
 
 void RealtimeView::RequestOwnership() {
@@ -124,10 +130,20 @@ void RealtimeView::OnDestroy() {
 }
 
 void RealtimeView::Configure(ViewRoom& room, ObjectId id, ClientId owner, std::uint8_t flags) {
+  // Views below this one in its old room may answer differently now. An answer kept only ever
+  // reads views of one room, so the new room's views are not affected: none of them kept an
+  // answer that read this view before.
+  if (ViewRoom* old = room_.get()) old->MoveViewStamp();
+  ownedRoom_ = nullptr;
   room_ = &room;
   id_ = id;
   owner_ = owner;
   flags_ = flags;
+}
+
+void RealtimeView::SetOwner(ClientId owner) {
+  owner_ = owner;
+  if (ViewRoom* r = room_.get()) r->MoveViewStamp();
 }
 
 void RealtimeView::BuildModels() {
@@ -211,6 +227,7 @@ void RealtimeView::Detach() {
   components_.clear();
   dirty_.clear();
   dirtyCount_ = 0;
+  if (ViewRoom* r = room_.get()) r->MoveViewStamp();
   room_.Reset();
   // A scene view can be taken up again by the next room; a spawned one belonged to this room.
   if ((flags_ & object_flags::kScene) != 0) {

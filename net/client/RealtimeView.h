@@ -33,22 +33,26 @@ class RealtimeView final : public Component, private ModelObserver {
 
   bool isNetworked() const;
   bool isSceneView() const;
-  ObjectId objectID() const;
+  ObjectId objectID() const { return networkedView()->id_; }
   // The owner of this view itself; kNoClient when nobody owns it.
-  ClientId ownerID() const;
+  ClientId ownerID() const { return networkedView()->owner_; }
   bool isUnowned() const { return ownerID() == kNoClient; }
   // Owned by this client, directly.
   bool isOwnedLocally() const;
-  // Owned by this client, directly or through a view on a parent object.
+  // Owned by this client, directly or through a view on a parent object. Kept while the engine's
+  // scene stamp and the view stamp of this view's room hold.
   bool isOwnedLocallyInHierarchy() const;
   bool preventOwnershipTakeover() const;
   bool destroyWhenOwnerLeaves() const;
   bool destroyWhenLastClientLeaves() const;
   RoomClient* roomClient() const;
   // The room as views and transform sync see it; null when not networked.
-  ViewRoom* room() const;
+  ViewRoom* room() const { return networkedView()->room_.get(); }
   // room() when isNetworked(), else null: both answers from one look-up.
-  ViewRoom* networkedRoom() const;
+  ViewRoom* networkedRoom() const {
+    const RealtimeView* v = networkedView();
+    return v->configured() ? v->room_.get() : nullptr;
+  }
 
   // Asks the room to make this client the owner; the owner changes when the room says so.
   void RequestOwnership();
@@ -64,15 +68,16 @@ class RealtimeView final : public Component, private ModelObserver {
 
   // --- room client side
   // The view that speaks for this one on the network: itself, or the outer view it is part of.
-  RealtimeView* networkedView();
-  const RealtimeView* networkedView() const;
+  // Asked by every per-frame question about the view, so the usual answer, itself, is inline.
+  RealtimeView* networkedView() { return configured() ? this : OuterViewOrSelf(); }
+  const RealtimeView* networkedView() const { return configured() ? this : OuterViewOrSelf(); }
   void Configure(ViewRoom& room, ObjectId id, ClientId owner, std::uint8_t flags);
   bool configured() const { return id_ != 0; }
   // Gathers the components and transforms and makes a fresh model for each component.
   void BuildModels();
   // Hands every model to its component.
   void AssignModels();
-  void SetOwner(ClientId owner) { owner_ = owner; }
+  void SetOwner(ClientId owner);
   // Writes the deltas of models with something to send; appends (key, begin, end) of each
   // written delta in `out` to `written`.
   struct Written {
@@ -89,8 +94,12 @@ class RealtimeView final : public Component, private ModelObserver {
  private:
   void OnModelReliableLengthStale(RealtimeModel& model) override;
   void MarkDirty(std::size_t key);
+  // networkedView() of a view that is not configured: the configured view above it, else itself.
+  RealtimeView* OuterViewOrSelf() const;
   // Owned by this client through this view's own owner, for a view that speaks for itself.
   bool OwnedHere() const;
+  // isOwnedLocallyInHierarchy() by walking the views, keeping the answer where it can.
+  bool WorkOutOwnedLocallyInHierarchy() const;
 
   Ref<ViewRoom> room_;
   ObjectId id_ = 0;
@@ -101,6 +110,13 @@ class RealtimeView final : public Component, private ModelObserver {
   std::vector<Ref<RealtimeTransform>> transforms_;
   std::vector<bool> dirty_;
   std::size_t dirtyCount_ = 0;
+  // The last isOwnedLocallyInHierarchy() answer and what it was worked out under: the room (only
+  // compared with room_, null when no answer is kept), its view stamp and the engine's scene
+  // stamp.
+  mutable const ViewRoom* ownedRoom_ = nullptr;
+  mutable std::uint64_t ownedRoomStamp_ = 0;
+  mutable std::uint64_t ownedSceneStamp_ = 0;
+  mutable bool ownedAnswer_ = false;
 };
 
 }  // namespace arena::net

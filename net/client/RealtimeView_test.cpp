@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "net/testing/RoomTestWorld.h"
 
 namespace arena::net {
@@ -120,6 +122,87 @@ TEST(RealtimeView, SceneViewsAreNamedByPathOrByContent) {
   world.Pump(0.1);
   EXPECT_FALSE(twin->GetComponent<RealtimeView>()->isNetworked());
   EXPECT_TRUE(a.engine->log().Contains(LogLevel::Error, "have the same id"));
+}
+
+// The answer is asked before every change, so one kept from before the change would show. Each
+// change is to one thing the answer reads: the hierarchy, an owner, whether a view above is
+// configured, a view above that belongs to another room, or the room's client id.
+TEST(RealtimeView, TheOwnershipAnswerFollowsEachChangeItDependsOn) {
+  RoomTestWorld world;
+  Player& a = world.Join();
+  world.Join();
+  Engine& e = *a.engine;
+  GameObject* asked = a.client->Instantiate("Probe", {});
+  GameObject* owned = a.client->Instantiate("Probe", {.ownedByClient = true});
+  GameObject* unowned = a.client->Instantiate("Probe", {});
+  ASSERT_TRUE(asked && owned && unowned);
+  RealtimeView& view = *asked->GetComponent<RealtimeView>();
+  RealtimeView& unownedView = *unowned->GetComponent<RealtimeView>();
+  // A second room client in the same engine, in another room, with an object it owns.
+  RoomClient& other = e.CreateObject("OtherNetwork").AddComponent<RoomClient>();
+  other.SetAppSettings({"test", world.appKey, world.hub().address()});
+  other.SetConnector(&world.hub());
+  other.Connect("41");
+  ASSERT_TRUE(world.PumpUntil([&] { return other.connected(); }));
+  GameObject* elsewhere = other.Instantiate("Probe", {.ownedByClient = true});
+  ASSERT_NE(elsewhere, nullptr);
+  RealtimeView& elsewhereView = *elsewhere->GetComponent<RealtimeView>();
+  // A view no room client has configured (made after both joins, which take up the scene's
+  // views), and that neither knows of once one configures it.
+  GameObject& local = e.CreateObject("Local");
+  RealtimeView& localView = local.AddComponent<RealtimeView>();
+  const ObjectId kLocalId = GivenSceneObjectId(99);
+  const ClientId me = a.client->clientID();
+  auto pumped = [&](std::function<void()> request) {
+    return [&world, request] {
+      request();
+      world.Pump(0.2);
+    };
+  };
+
+  struct Case {
+    const char* change;
+    std::function<void()> make;
+    const RealtimeView& asked;
+    bool owned;
+  };
+  const Case cases[] = {
+      {"nothing yet", [] {}, view, false},
+      {"put under an owned view", [&] { asked->SetParent(owned); }, view, true},
+      {"taken out again", [&] { asked->SetParent(nullptr); }, view, false},
+      {"this client takes it over", pumped([&] { view.RequestOwnership(); }), view, true},
+      {"and gives it up", pumped([&] { view.ClearOwnership(); }), view, false},
+      {"put under a view nobody owns", [&] { asked->SetParent(unowned); }, view, false},
+      {"this client takes the view above over", pumped([&] { unownedView.RequestOwnership(); }),
+       view, true},
+      {"and gives it up", pumped([&] { unownedView.ClearOwnership(); }), view, false},
+      {"put under a view of the other room's client", [&] { asked->SetParent(elsewhere); }, view,
+       true},
+      {"which gives it up there", pumped([&] { elsewhereView.ClearOwnership(); }), view, false},
+      {"and takes it back", pumped([&] { elsewhereView.RequestOwnership(); }), view, true},
+      {"put under a view in no room", [&] { asked->SetParent(&local); }, view, false},
+      {"which the other room's client configures as its own",
+       [&] { localView.Configure(other, kLocalId, other.clientID(), 0); }, view, true},
+      {"which this room's client configures with no owner",
+       [&] { localView.Configure(*a.client, kLocalId, kNoClient, 0); }, view, false},
+      {"and again as this client's", [&] { localView.Configure(*a.client, kLocalId, me, 0); }, view,
+       true},
+      {"and the other room's client again with no owner",
+       [&] { localView.Configure(other, kLocalId, kNoClient, 0); }, view, false},
+      {"and this room's client as this client's again",
+       [&] { localView.Configure(*a.client, kLocalId, me, 0); }, view, true},
+      {"this client's id goes with its session",
+       [&] {
+         a.client->Disconnect();
+         a.client->Connect("40");
+       },
+       localView, false},
+  };
+  for (const Case& c : cases) {
+    c.asked.isOwnedLocallyInHierarchy();
+    c.make();
+    EXPECT_EQ(c.asked.isOwnedLocallyInHierarchy(), c.owned) << c.change;
+  }
 }
 
 }  // namespace

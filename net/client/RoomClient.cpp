@@ -41,6 +41,7 @@ void RoomClient::ResetSession() {
   objects_.DetachAll();
   room_.reset();
   clientId_ = kNoClient;
+  MoveViewStamp();
   joinedToAnnounce_ = false;
   joinParts_.clear();
   joinPartBytes_ = 0;
@@ -233,6 +234,7 @@ bool RoomClient::HandleMessage(MessageType type, Bytes body, std::string& error)
 
 void RoomClient::OnJoined(Joined& m) {
   clientId_ = m.clientId;
+  MoveViewStamp();
   state_ = State::Connected;
   room_.emplace(roomName_, clientId_, offline_, m.clients);
   // Spawned objects first: scene views inside them are theirs, not the scene's.

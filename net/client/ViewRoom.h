@@ -29,8 +29,17 @@ class ViewRoom {
   // Read by Ref<ViewRoom>: cleared when the room's implementation is destroyed.
   virtual const std::shared_ptr<LifeToken>& lifeToken() const = 0;
 
+  // Moves whenever an ownership answer of a view in this room may change: one of its views
+  // configured again or detached, a new owner of one of them, this client's id given or taken
+  // back. Views keep their answers while it holds.
+  std::uint64_t viewStamp() const { return viewStamp_; }
+  void MoveViewStamp() { ++viewStamp_; }
+
  protected:
   ~ViewRoom() = default;
+
+ private:
+  std::uint64_t viewStamp_ = 0;
 };
 
 }  // namespace arena::net
