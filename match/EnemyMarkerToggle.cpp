@@ -3,6 +3,7 @@
 #include "engine/Engine.h"
 #include "match/TeamMember.h"
 #include "match/Teams.h"
+#include "room/SameString.h"
 
 namespace arena {
 
@@ -23,7 +24,7 @@ void EnemyMarkerToggle::OnFrame() {
     if (local_[i] != 0) continue;
     GameObject* marker = member->enemyMarker.get();
     if (marker == nullptr) continue;
-    const bool enemy = !SameText(member->teamCode, localTeamCode);
+    const bool enemy = !SameString(member->teamCode, localTeamCode);
     if (marker->activeSelf() != enemy) marker->SetActive(enemy);
   }
 }

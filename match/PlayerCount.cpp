@@ -9,17 +9,18 @@
 #include "match/TeamMember.h"
 #include "match/Teams.h"
 #include "room/LeaderboardShowcase.h"
+#include "room/SameString.h"
 
 namespace arena {
 namespace {
 
 // The labels show the same texts frame after frame: a text is written only where it differs.
 void SetText(const Ref<TextLabel>& label, const std::string& text) {
-  if (TextLabel* l = label.get(); l != nullptr && l->text != text) l->text = text;
+  if (TextLabel* l = label.get(); l != nullptr && !SameString(l->text, text)) l->text = text;
 }
 // Straight from the literal: a temporary string of a text this long would be allocated.
 void SetText(const Ref<TextLabel>& label, const char* text) {
-  if (TextLabel* l = label.get(); l != nullptr && l->text != text) l->text = text;
+  if (TextLabel* l = label.get(); l != nullptr && !SameString(l->text, text)) l->text = text;
 }
 
 void SetActive(const Ref<GameObject>& o, bool active) {

@@ -6,6 +6,7 @@
 #include "match/TeamMember.h"
 #include "match/Teams.h"
 #include "room/HeroModelSelector.h"
+#include "room/SameString.h"
 
 namespace arena {
 namespace {
@@ -37,14 +38,14 @@ void ShowSlots(const std::vector<Ref<TeamMember>>& members,
       const int hero = selector != nullptr ? selector->heroIndex : -1;
       if (hero >= 0 && static_cast<std::size_t>(hero) < heroIcons.size()) {
         const std::string& sprite = heroIcons[static_cast<std::size_t>(hero)];
-        if (icon->sprite != sprite) icon->sprite = sprite;
+        if (!SameString(icon->sprite, sprite)) icon->sprite = sprite;
       }
     }
     TextLabel* label = i < names.size() ? names[i].get() : nullptr;
     const TeamMember* member = label != nullptr ? members[i].get() : nullptr;
     if (member != nullptr) {
       const std::string& name = member->gameObject().name();
-      if (label->text != name) label->text = name;
+      if (!SameString(label->text, name)) label->text = name;
       if (!label->enabled()) label->SetEnabled(true);
     }
   }
