@@ -6,6 +6,7 @@
 #include "match/TeamMember.h"
 #include "match/Teams.h"
 #include "room/HeroModelSelector.h"
+#include "room/SameString.h"
 
 namespace arena {
 namespace {
@@ -24,21 +25,28 @@ void Fill(const std::vector<TeamMember*>& members, std::vector<Ref<TeamMember>>&
   }
 }
 
+// Shows the same pictures and names frame after frame: each is read once, and a text or a
+// switch is written only where it differs from what the slot already shows.
 void ShowSlots(const std::vector<Ref<TeamMember>>& members,
                const std::vector<Ref<HeroModelSelector>>& heroes,
                const std::vector<Ref<Image>>& icons, const std::vector<Ref<TextLabel>>& names,
                const std::vector<std::string>& heroIcons) {
   for (std::size_t i = 0; i < members.size(); ++i) {
-    if (i < icons.size() && icons[i]) {
-      icons[i]->SetEnabled(true);
-      const int hero = heroes[i] ? heroes[i]->heroIndex : -1;
+    if (Image* icon = i < icons.size() ? icons[i].get() : nullptr) {
+      if (!icon->enabled()) icon->SetEnabled(true);
+      const HeroModelSelector* selector = heroes[i].get();
+      const int hero = selector != nullptr ? selector->heroIndex : -1;
       if (hero >= 0 && static_cast<std::size_t>(hero) < heroIcons.size()) {
-        icons[i]->sprite = heroIcons[static_cast<std::size_t>(hero)];
+        const std::string& sprite = heroIcons[static_cast<std::size_t>(hero)];
+        if (!SameString(icon->sprite, sprite)) icon->sprite = sprite;
       }
     }
-    if (i < names.size() && names[i] && members[i]) {
-      names[i]->text = members[i]->gameObject().name();
-      names[i]->SetEnabled(true);
+    TextLabel* label = i < names.size() ? names[i].get() : nullptr;
+    const TeamMember* member = label != nullptr ? members[i].get() : nullptr;
+    if (member != nullptr) {
+      const std::string& name = member->gameObject().name();
+      if (!SameString(label->text, name)) label->text = name;
+      if (!label->enabled()) label->SetEnabled(true);
     }
   }
 }

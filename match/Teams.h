@@ -2,6 +2,7 @@
 // The team codes and the two tests applied to them, member gathering, and the local avatar.
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,11 +26,8 @@ inline constexpr const char* kPlayerTag = "Player";
 // Exact comparison for the short codes and tags tested on every frame and trigger contact: with
 // a literal the length is known, so it compiles to a word compare instead of a library call.
 inline bool SameText(std::string_view text, std::string_view exact) {
-  if (text.size() != exact.size()) return false;
-  for (std::size_t i = 0; i < exact.size(); ++i) {
-    if (text[i] != exact[i]) return false;
-  }
-  return true;
+  return text.size() == exact.size() &&
+         (exact.empty() || std::memcmp(text.data(), exact.data(), exact.size()) == 0);
 }
 inline bool HasTag(const GameObject& object, std::string_view tag) {
   return SameText(object.tag(), tag);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "room/RoomTestRig.h"
 
 namespace arena {
@@ -147,6 +149,53 @@ TEST_F(AvatarControllerTest, CameraPitchStopsAtFifteenDegreesAndYawHasNoLimit) {
   EXPECT_FLOAT_EQ(controller()._mouseLookY, -15);
 }
 
+// The look is only turned again when the angles change, so anything else that turns the camera
+// target, or a new target, must still end up with the look the angles give.
+TEST_F(AvatarControllerTest, TheCameraTargetAlwaysEndsUpWithTheLookOfTheAngles) {
+  engine().input().SetAxis("MouseX", 1);
+  engine().input().SetAxis("MouseY", 0.5f);
+  room.world.Pump(0.5);
+  engine().input().SetAxis("MouseX", 0);
+  engine().input().SetAxis("MouseY", 0);
+  room.world.Pump(2);  // the smoothed stick has come to rest: the angles hold
+  GameObject& spare = engine().CreateObject("SpareTarget", avatar);
+  GameObject& twin = engine().CreateObject("Twin");  // turned straight from the angles
+  struct Change {
+    const char* what;
+    std::function<void()> make;
+  };
+  const Change changes[] = {
+      {"nothing", [] {}},
+      {"turned elsewhere",
+       [&] {
+         controller().cameraTarget->transform().SetLocalRotation(Quaternion::Euler({0, 200, 30}));
+       }},
+      {"another target with as many changes counted",
+       [&] {
+         Transform& old = controller().cameraTarget->transform();
+         while (spare.transform().version() < old.version()) {
+           spare.transform().SetLocalRotation(Quaternion::Euler({0, 77, 0}));
+         }
+         controller().cameraTarget = spare;
+       }},
+      {"the stick turns again",
+       [&] {
+         engine().input().SetAxis("MouseX", -1);
+         room.world.Step();
+         engine().input().SetAxis("MouseX", 0);
+         room.world.Pump(2);
+       }},
+  };
+  for (const Change& c : changes) {
+    SCOPED_TRACE(c.what);
+    c.make();
+    room.world.Step();
+    const AvatarController& a = controller();
+    twin.transform().SetLocalEulerAngles({-a._mouseLookY, a._mouseLookX, 0});
+    EXPECT_EQ(a.cameraTarget->transform().localRotation(), twin.transform().localRotation());
+  }
+}
+
 TEST_F(AvatarControllerTest, JumpNeedsGroundAndEndsWhenTheAvatarFalls) {
   Land();
   Tap("Jump");
@@ -211,6 +260,47 @@ TEST_F(AvatarControllerTest, ModelFacesTheMotionAndBanksIntoTurns) {
   }
   EXPECT_GT(most, 5);
   EXPECT_LE(most, 45.5f);
+}
+
+// The model's turn is kept while its inputs stay the same, so a change of any one of them must
+// still show on the very next step.
+TEST_F(AvatarControllerTest, TheModelTurnAnswersEachOfItsInputsAtTheNextStep) {
+  Land();
+  Transform& model = controller()._character->transform();
+  room.world.Pump(1);
+
+  // Standing still keeps the heading the model has, even one given to it from outside.
+  const Quaternion given = Quaternion::Euler({0, 90, 0});
+  model.SetLocalRotation(given);
+  room.world.Step();
+  EXPECT_LT(Quaternion::Angle(model.localRotation(), given), 0.01f);
+
+  // Running along +x, it faces the motion; a push upwards tilts it up with the motion.
+  engine().input().SetAxis("Horizontal", 1);
+  room.world.Pump(3);
+  ASSERT_LT(std::abs((model.localRotation() * Vector3::Forward()).y), 0.01f);
+  Vector3 v = body().velocity();
+  body().SetVelocity({v.x, 15, v.z});
+  room.world.Step();
+  EXPECT_GT((model.localRotation() * Vector3::Forward()).y, 0.02f);
+
+  // Let go while still moving: the lean into the stop shows at once.
+  room.world.Pump(2);
+  const Quaternion running = model.localRotation();
+  engine().input().SetAxis("Horizontal", 0);
+  engine().input().SetAxis("Vertical", -1);
+  room.world.Step();
+  EXPECT_GT(Quaternion::Angle(model.localRotation(), running), 0.01f);
+
+  // A walk too slow to face the motion: the lean follows the movement alone.
+  controller().LagMultiplier = 0.02f;  // 0.9 units a second
+  engine().input().SetAxis("Vertical", 0);
+  engine().input().SetAxis("Horizontal", 1);
+  room.world.Pump(4);
+  const Quaternion walking = model.localRotation();
+  controller()._movement = {0, 0, 0.9f};
+  room.world.Step();
+  EXPECT_GT(Quaternion::Angle(model.localRotation(), walking), 0.5f);
 }
 
 TEST_F(AvatarControllerTest, OnlyTheOwnersCopyKeepsTheController) {
