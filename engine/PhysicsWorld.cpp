@@ -653,8 +653,10 @@ struct PhysicsWorld::Pair {
 
 // What one step's callbacks are built in, kept from step to step so a step allocates nothing.
 struct PhysicsWorld::Dispatch {
-  std::vector<Touch> touches;  // in Bullet's manifold order
-  std::vector<TouchKey> order;
+  std::vector<Touch> touches;   // in Bullet's manifold order
+  std::vector<TouchKey> order;  // in manifold order
+  std::vector<TouchKey> sorted;
+  std::vector<std::uint32_t> lastOrder;  // the order that sorted the last step's touches
   std::vector<Pair> pairs;
   std::vector<std::pair<std::uint64_t, std::uint64_t>> overlapping;
   Collision collision;
@@ -1062,20 +1064,35 @@ void PhysicsWorld::CollectAndDispatch() {
     }
   }
   // Sorted by pair, in manifold order within a pair, so the hooks run in the same order on every
-  // run.
-  std::sort(d.order.begin(), d.order.end());
+  // run. Bullet keeps its manifolds in their order from step to step while no pair comes or goes,
+  // so the last step's order mostly sorts this one's touches too; the keys are all different, so
+  // an order that sorts them is the one a sort would give.
+  bool reused = false;
+  if (d.lastOrder.size() == d.order.size()) {
+    d.sorted.clear();
+    for (std::uint32_t at : d.lastOrder) d.sorted.push_back(d.order[at]);
+    reused = std::is_sorted(d.sorted.begin(), d.sorted.end());
+  }
+  if (!reused) {
+    d.sorted = d.order;
+    std::sort(d.sorted.begin(), d.sorted.end());
+    d.lastOrder.clear();
+    for (const TouchKey& key : d.sorted)
+      d.lastOrder.push_back(static_cast<std::uint32_t>(key.touch));
+  }
 
   auto velocityOf = [](const Collider& c) {
     const Rigidbody* rb = c.body_;
     return rb != nullptr && rb->built_ ? FromBt(rb->body_->getLinearVelocity()) : Vector3::Zero();
   };
-  for (std::size_t i = 0; i < d.order.size();) {
+  auto last = triggerPairs_.cbegin();
+  for (std::size_t i = 0; i < d.sorted.size();) {
     std::size_t end = i;
-    while (end < d.order.size() && d.order[end].aId == d.order[i].aId &&
-           d.order[end].bId == d.order[i].bId) {
+    while (end < d.sorted.size() && d.sorted[end].aId == d.sorted[i].aId &&
+           d.sorted[end].bId == d.sorted[i].bId) {
       ++end;
     }
-    const Touch& first = d.touches[d.order[i].touch];
+    const Touch& first = d.touches[d.sorted[i].touch];
     Collider& a = *first.a;
     Collider& b = *first.b;
     // What the hooks are told is what held at the end of the simulation, before any hook ran.
@@ -1084,7 +1101,9 @@ void PhysicsWorld::CollectAndDispatch() {
       std::pair key{a.physicsId_, b.physicsId_};
       d.overlapping.push_back(key);
       pair.trigger = true;
-      pair.entered = !std::binary_search(triggerPairs_.begin(), triggerPairs_.end(), key);
+      // The pairs come in the order of the last step's list: one walk through it finds them.
+      while (last != triggerPairs_.end() && *last < key) ++last;
+      pair.entered = last == triggerPairs_.end() || *last != key;
     } else {
       pair.relativeVelocity = velocityOf(a) - velocityOf(b);
     }
@@ -1116,7 +1135,7 @@ void PhysicsWorld::CollectAndDispatch() {
       c.relativeVelocity = side == 0 ? p.relativeVelocity : -p.relativeVelocity;
       c.contacts.clear();
       for (std::size_t k = p.begin; k < p.end; ++k) {
-        ContactPoint cp = d.touches[d.order[k].touch].point;
+        ContactPoint cp = d.touches[d.sorted[k].touch].point;
         if (side == 1) cp.normal = -cp.normal;
         c.contacts.push_back(cp);
       }

@@ -648,6 +648,55 @@ INSTANTIATE_TEST_SUITE_P(Movers, TriggerTest,
                                            Mover::StaticIntoBodyTrigger, Mover::TriggerBody),
                          MoverName);
 
+TEST_F(PhysicsTest, PairsComingAndGoingEveryStepHearEachEnterOnceAndStayInTheirOrder) {
+  // Balls in lanes swing in and out of one zone at different phases, so the pairs of a step
+  // change from step to step: the zone hears the stays of each step in the order the balls were
+  // made, and a ball hears an enter exactly when it did not stay in the step before.
+  struct Heard : Component {
+    std::vector<const Collider*> stays;
+    void OnTriggerStay(Collider& other) override { stays.push_back(&other); }
+  };
+  engine.physics().SetGravity({0, 0, 0});
+  BoxCollider& zone = Zone({0, 0, 0}, {4, 4, 40});
+  auto& heard = zone.gameObject().AddComponent<Heard>();
+  constexpr int kBalls = 8;
+  std::vector<GameObject*> balls;
+  std::vector<ContactProbe*> probes;
+  for (int i = 0; i < kBalls; ++i) {
+    Rigidbody& ball = Ball({5, 0, -14 + 4.0f * i}, 0.5f);
+    ball.isKinematic = true;
+    balls.push_back(&ball.gameObject());
+    probes.push_back(&ball.gameObject().AddComponent<ContactProbe>());
+  }
+  std::vector<bool> stayedBefore(kBalls, false);
+  int changes = 0;
+  for (int step = 0; step < 200; ++step) {
+    for (int i = 0; i < kBalls; ++i) {
+      const float phase = 2 * 3.14159265f * (step / 30.0f + 0.29f * i * i);
+      Vector3 p = balls[i]->transform().position();
+      balls[i]->transform().SetPosition({4.5f * std::sin(phase), p.y, p.z});
+    }
+    std::vector<int> enters(kBalls), stays(kBalls);
+    for (int i = 0; i < kBalls; ++i) {
+      enters[i] = probes[i]->enters;
+      stays[i] = probes[i]->stays;
+    }
+    heard.stays.clear();
+    engine.Frame(kDt);
+    std::vector<const Collider*> expected;
+    for (int i = 0; i < kBalls; ++i) {
+      const bool stayed = probes[i]->stays != stays[i];
+      if (stayed) expected.push_back(balls[i]->GetComponent<SphereCollider>());
+      EXPECT_EQ(probes[i]->enters - enters[i], stayed && !stayedBefore[i] ? 1 : 0)
+          << "ball " << i << " at step " << step;
+      changes += stayed != stayedBefore[i];
+      stayedBefore[i] = stayed;
+    }
+    EXPECT_EQ(heard.stays, expected) << "at step " << step;
+  }
+  EXPECT_GT(changes, 50);
+}
+
 TEST_F(PhysicsTest, CollidersWithoutABodyNeverMeet) {
   BoxCollider& zone = Zone({0, 0, 0}, {2, 2, 2});
   auto& probe = zone.gameObject().AddComponent<ContactProbe>();
