@@ -1112,15 +1112,23 @@ void PhysicsWorld::CollectAndDispatch() {
   }
   triggerPairs_.swap(d.overlapping);
 
+  // Most pairs have a side with no listener for the hook: it is passed over right here.
+  auto notify = [this](Hook hook, Collider& self, std::uint64_t selfId, Collider& other,
+                       std::uint64_t otherId, const Collision* collision) {
+    int which = 0;
+    const int count = Listed(hook, self, which);
+    if (count != 0) Notify(count, which, hook, self, selfId, other, otherId, collision);
+  };
+
   for (const Pair& p : d.pairs) {
     if (!p.entered) continue;
-    Notify(Hook::TriggerEnter, *p.a, p.aId, *p.b, p.bId, nullptr);
-    Notify(Hook::TriggerEnter, *p.b, p.bId, *p.a, p.aId, nullptr);
+    notify(Hook::TriggerEnter, *p.a, p.aId, *p.b, p.bId, nullptr);
+    notify(Hook::TriggerEnter, *p.b, p.bId, *p.a, p.aId, nullptr);
   }
   for (const Pair& p : d.pairs) {
     if (!p.trigger) continue;
-    Notify(Hook::TriggerStay, *p.a, p.aId, *p.b, p.bId, nullptr);
-    Notify(Hook::TriggerStay, *p.b, p.bId, *p.a, p.aId, nullptr);
+    notify(Hook::TriggerStay, *p.a, p.aId, *p.b, p.bId, nullptr);
+    notify(Hook::TriggerStay, *p.b, p.bId, *p.a, p.aId, nullptr);
   }
   for (const Pair& p : d.pairs) {
     if (p.trigger) continue;
@@ -1139,7 +1147,7 @@ void PhysicsWorld::CollectAndDispatch() {
         if (side == 1) cp.normal = -cp.normal;
         c.contacts.push_back(cp);
       }
-      Notify(Hook::CollisionStay, self, side == 0 ? p.aId : p.bId, other, side == 0 ? p.bId : p.aId,
+      notify(Hook::CollisionStay, self, side == 0 ? p.aId : p.bId, other, side == 0 ? p.bId : p.aId,
              &c);
     }
   }
@@ -1154,7 +1162,7 @@ inline bool PhysicsWorld::TakesPart(const Collider& c, std::uint64_t id) const {
 // -1 unless both its receivers were listed while the scene stamp held, which they mostly were.
 // A listed component only ever leaves a list, never joins one, without the stamp moving. `which`
 // is the receiver of the last listed one.
-int PhysicsWorld::Listed(Hook hook, const Collider& self, int& which) const {
+inline int PhysicsWorld::Listed(Hook hook, const Collider& self, int& which) const {
   const std::uint64_t stamp = engine_.sceneStamp();
   const GameObject* receiver = &self.gameObject();
   const auto& own = self.listeners_[0];
@@ -1172,13 +1180,10 @@ int PhysicsWorld::Listed(Hook hook, const Collider& self, int& which) const {
   return count;
 }
 
-// Delivery as Deliver does it, with the common cases worked out from the lists alone: no
-// listener, or one that still has the hook.
-void PhysicsWorld::Notify(Hook hook, Collider& self, std::uint64_t selfId, Collider& other,
-                          std::uint64_t otherId, const Collision* collision) {
-  int which = 0;
-  const int count = Listed(hook, self, which);
-  if (count == 0) return;
+// Delivery as Deliver does it, with the common case worked out from the lists alone: one listener
+// that still has the hook. `count` and `which` are what Listed found.
+void PhysicsWorld::Notify(int count, int which, Hook hook, Collider& self, std::uint64_t selfId,
+                          Collider& other, std::uint64_t otherId, const Collision* collision) {
   if (count == 1) {
     auto& listeners = self.listeners_[which];
     GameObject& receiver = *const_cast<GameObject*>(listeners.object);
