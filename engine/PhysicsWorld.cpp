@@ -322,25 +322,29 @@ class RoundBoxAlgorithm : public btActivatingCollisionAlgorithm {
     return t > 0.01f && t < 0.99f ? t : -1;
   }
 
-  // Whether the search is sure to find an end: the whole core lies beyond one face of the box,
-  // within that face's bounds on the other two axes, so the distance along the core is the
-  // height above the face, worked out with the same roundings all along. Falling along the
-  // core, every comparison the search makes picks the upper part; rising by more than the
-  // roundings could hide over the search's closest pair of samples, every one picks the lower
-  // part. Either way its interval closes on an end. The margins dwarf the lerp's roundings.
+  // Whether the search is sure to find an end: the whole core lies on one face's side of the
+  // box's centre, within that face's bounds on the other two axes and, where inside, nearer that
+  // face than any other, so the distance along the core is the height over (or the depth under)
+  // that face, worked out with the same roundings all along. Falling along the core, every
+  // comparison the search makes picks the upper part; rising by more than the roundings could
+  // hide over the search's closest pair of samples, every one picks the lower part. Either way
+  // its interval closes on an end. Checking both ends suffices, as the core is straight and the
+  // margins dwarf the lerp's roundings.
   static bool EndsNearest(const btVector3& a, const btVector3& b, const btVector3& h) {
     auto margin = [&](int axis) {
       return btScalar(1e-3) + btScalar(1e-5) * (h[axis] + btFabs(a[axis]) + btFabs(b[axis]));
     };
-    auto within = [&](int axis) {
-      const btScalar m = margin(axis);
-      return btFabs(a[axis]) + m <= h[axis] && btFabs(b[axis]) + m <= h[axis];
-    };
     for (int i = 0; i < 3; ++i) {
-      const btScalar m = margin(i);
+      const int j = (i + 1) % 3, k = (i + 2) % 3;
+      const btScalar m = margin(i), mj = margin(j), mk = margin(k);
       for (btScalar side : {btScalar(1), btScalar(-1)}) {
-        if (!(side * a[i] >= h[i] + m && side * b[i] >= h[i] + m)) continue;
-        if (!within((i + 1) % 3) || !within((i + 2) % 3)) return false;
+        auto byFace = [&](const btVector3& e) {
+          const btScalar depth = h[i] - side * e[i];  // below the face; negative above it
+          const btScalar roomJ = h[j] - btFabs(e[j]), roomK = h[k] - btFabs(e[k]);
+          return side * e[i] >= m && roomJ >= mj && roomK >= mk && depth + m <= roomJ &&
+                 depth + m <= roomK;
+        };
+        if (!byFace(a) || !byFace(b)) continue;
         const btScalar rise = side * (b[i] - a[i]);
         return rise <= 0 || rise >= btScalar(1e-3) * (btFabs(a[i]) + btFabs(b[i]) + h[i]);
       }

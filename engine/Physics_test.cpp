@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 #include <string>
@@ -409,20 +410,24 @@ TEST_F(PhysicsTest, CapsuleTiltedOverABoxEdgeTouchesAtTheEdgeInEveryPose) {
   }
 }
 
-TEST_F(PhysicsTest, CapsuleAboveABoxTopTouchesAtTheCorePointNearestTheBox) {
-  // A capsule above the top of a 2 m box (top at y = 0, edge at x = 1), tilted down towards +x,
-  // near enough for only its nearest core point to touch: over the top that is the lower end;
-  // reaching past the edge, a point inside the core just beyond the edge.
+TEST_F(PhysicsTest, CapsuleAtABoxTopTouchesAtTheCorePointNearestTheBox) {
+  // A capsule at the top of a 2 m box (top at y = 0, edge at x = 1), tilted down towards +x.
+  // Above the box, near enough for only its nearest core point to touch: over the top that is
+  // the lower end; reaching past the edge, a point inside the core just beyond the edge. Sunk
+  // into the box with its lower end near the side face, the deepest core point lies between.
   struct Case {
     float fromX, fromY, toX, toY;  // the core's upper and lower ends
     float radius;
-    Vector3 nearest;  // the box point nearest the core
-    float distance;   // from the core to the box
+    Vector3 nearest;  // the box point nearest the core; unused when sunk
+    float distance;   // from the core to the box, negative when sunk
   };
   // Past the edge the core's lowest distance is at x = 2.24 / 2.08, where the height is 0.385.
   const float x = 2.24f / 2.08f, y = 0.6f - 0.2f * x;
+  // Sunk, the top and the side face are equally near at t = 0.95 / 1.3 along the core.
+  const float t = 0.95f / 1.3f;
   const Case cases[] = {{0, 0.6f, 0.8f, 0.3f, 0.35f, {0.8f, 0, 0}, 0.3f},
-                        {0, 0.6f, 1.5f, 0.3f, 0.45f, {1, 0, 0}, std::hypot(x - 1, y)}};
+                        {0, 0.6f, 1.5f, 0.3f, 0.45f, {1, 0, 0}, std::hypot(x - 1, y)},
+                        {0, -0.05f, 0.95f, -0.4f, 0.05f, {}, -(0.05f + 0.35f * t)}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "lower end at x " << c.toX);
     Engine e;
@@ -445,12 +450,17 @@ TEST_F(PhysicsTest, CapsuleAboveABoxTopTouchesAtTheCorePointNearestTheBox) {
     e.Frame(kDt);
     ASSERT_EQ(probe.collisions, 1);
     const float separation = c.distance - c.radius;
+    const bool sunk = c.distance < 0;
     bool found = false;
+    float deepest = 0;
     for (const ContactPoint& p : probe.lastCollision.contacts) {
+      deepest = std::min(deepest, p.separation);
+      if (sunk) continue;  // the ends touch too
       EXPECT_NEAR(p.separation, separation, 2e-3f) << "no other core point is near enough";
       if ((p.point - (c.nearest + p.normal * (separation / 2))).Magnitude() < 5e-3f) found = true;
     }
-    EXPECT_TRUE(found) << "expected separation " << separation;
+    EXPECT_NEAR(deepest, separation, 2e-3f);
+    EXPECT_TRUE(found || sunk) << "expected separation " << separation;
   }
 }
 
