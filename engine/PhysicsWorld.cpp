@@ -925,6 +925,7 @@ void PhysicsWorld::Sync() {
       Resolve(*c);
     }
     if (!held) SyncCollider(*c);
+    c->poseHeld_ = held;
   }
   for (Rigidbody* b : bodies_) {
     if (!b->built_) Rebuild(*b);
@@ -949,6 +950,8 @@ void PhysicsWorld::SyncBody(Rigidbody& b) {
   bool moved = bodyPos != b.lastPosition_ || bodyRot != b.lastRotation_;
   for (std::size_t i = 0; i < b.solids_.size(); ++i) {
     Collider& c = *b.solids_[i];
+    // Nothing that places it moved since its local pose was last worked out.
+    if (c.poseHeld_) continue;
     Pose local = LocalPose(c, bodyPos, toLocal);
     if (local.position == c.lastPosition_ && local.rotation == c.lastRotation_) continue;
     c.lastPosition_ = local.position;

@@ -1353,6 +1353,36 @@ TEST_F(PhysicsTest, InactiveAndDisabledCollidersTakePartInNothing) {
 
 // ---------------------------------------------------------------- compound bodies and rays
 
+TEST_F(PhysicsTest, PartOfABodyStandingStillIsFoundWhereItWasMovedTo) {
+  // A kinematic body stands still for some steps with a part on a child object; then the part
+  // moves within the body, by its object or by its centre, and is found there from the next step.
+  for (bool byCentre : {false, true}) {
+    SCOPED_TRACE(byCentre ? "by centre" : "by object");
+    Engine e;
+    Weightless(e);
+    GameObject& root = e.CreateObject("Cart");
+    root.AddComponent<SphereCollider>().radius = 0.25f;
+    root.AddComponent<Rigidbody>().isKinematic = true;
+    GameObject& arm = e.CreateObject("Arm", &root);
+    arm.transform().SetLocalPosition({2, 0, 0});
+    auto& part = arm.AddComponent<BoxCollider>();
+    for (int i = 0; i < 5; ++i) e.Frame(kDt);
+    auto down = [&](float x) {
+      auto hit = e.physics().Raycast({x, 5, 0}, {0, -1, 0});
+      return hit.has_value() ? hit->collider : nullptr;
+    };
+    ASSERT_EQ(down(2), &part);
+    if (byCentre) {
+      part.center = {-4, 0, 0};
+    } else {
+      arm.transform().SetLocalPosition({-2, 0, 0});
+    }
+    e.Frame(kDt);
+    EXPECT_EQ(down(-2), &part);
+    EXPECT_EQ(down(2), nullptr);
+  }
+}
+
 TEST_F(PhysicsTest, ChildColliderOfABodyReportsItselfAndReachesTheBodyObject) {
   Floor();
   GameObject& root = Object("Cart", {0, 2, 0});
