@@ -60,6 +60,9 @@ class Collider : public Component {
   // takes few cache lines.
   bool resolved_ = false;  // body found and Bullet objects made
   bool builtTrigger_ = false;
+  // Sync found the recorded pose held at its last pass: a part of a body then has the local pose
+  // it had when the body was last placed.
+  bool poseHeld_ = false;
   // How many transforms from this object up (at most kPoseDepth of them) were recorded when the
   // pose was last looked at: lastPosition_ worked out for an own Bullet object, the world scale
   // checked for a part of a body; 0 until then. With them the centre, each transform and its

@@ -322,25 +322,29 @@ class RoundBoxAlgorithm : public btActivatingCollisionAlgorithm {
     return t > 0.01f && t < 0.99f ? t : -1;
   }
 
-  // Whether the search is sure to find an end: the whole core lies beyond one face of the box,
-  // within that face's bounds on the other two axes, so the distance along the core is the
-  // height above the face, worked out with the same roundings all along. Falling along the
-  // core, every comparison the search makes picks the upper part; rising by more than the
-  // roundings could hide over the search's closest pair of samples, every one picks the lower
-  // part. Either way its interval closes on an end. The margins dwarf the lerp's roundings.
+  // Whether the search is sure to find an end: the whole core lies on one face's side of the
+  // box's centre, within that face's bounds on the other two axes and, where inside, nearer that
+  // face than any other, so the distance along the core is the height over (or the depth under)
+  // that face, worked out with the same roundings all along. Falling along the core, every
+  // comparison the search makes picks the upper part; rising by more than the roundings could
+  // hide over the search's closest pair of samples, every one picks the lower part. Either way
+  // its interval closes on an end. Checking both ends suffices, as the core is straight and the
+  // margins dwarf the lerp's roundings.
   static bool EndsNearest(const btVector3& a, const btVector3& b, const btVector3& h) {
     auto margin = [&](int axis) {
       return btScalar(1e-3) + btScalar(1e-5) * (h[axis] + btFabs(a[axis]) + btFabs(b[axis]));
     };
-    auto within = [&](int axis) {
-      const btScalar m = margin(axis);
-      return btFabs(a[axis]) + m <= h[axis] && btFabs(b[axis]) + m <= h[axis];
-    };
     for (int i = 0; i < 3; ++i) {
-      const btScalar m = margin(i);
+      const int j = (i + 1) % 3, k = (i + 2) % 3;
+      const btScalar m = margin(i), mj = margin(j), mk = margin(k);
       for (btScalar side : {btScalar(1), btScalar(-1)}) {
-        if (!(side * a[i] >= h[i] + m && side * b[i] >= h[i] + m)) continue;
-        if (!within((i + 1) % 3) || !within((i + 2) % 3)) return false;
+        auto byFace = [&](const btVector3& e) {
+          const btScalar depth = h[i] - side * e[i];  // below the face; negative above it
+          const btScalar roomJ = h[j] - btFabs(e[j]), roomK = h[k] - btFabs(e[k]);
+          return side * e[i] >= m && roomJ >= mj && roomK >= mk && depth + m <= roomJ &&
+                 depth + m <= roomK;
+        };
+        if (!byFace(a) || !byFace(b)) continue;
         const btScalar rise = side * (b[i] - a[i]);
         return rise <= 0 || rise >= btScalar(1e-3) * (btFabs(a[i]) + btFabs(b[i]) + h[i]);
       }
@@ -653,8 +657,10 @@ struct PhysicsWorld::Pair {
 
 // What one step's callbacks are built in, kept from step to step so a step allocates nothing.
 struct PhysicsWorld::Dispatch {
-  std::vector<Touch> touches;  // in Bullet's manifold order
-  std::vector<TouchKey> order;
+  std::vector<Touch> touches;   // in Bullet's manifold order
+  std::vector<TouchKey> order;  // in manifold order
+  std::vector<TouchKey> sorted;
+  std::vector<std::uint32_t> lastOrder;  // the order that sorted the last step's touches
   std::vector<Pair> pairs;
   std::vector<std::pair<std::uint64_t, std::uint64_t>> overlapping;
   Collision collision;
@@ -919,6 +925,7 @@ void PhysicsWorld::Sync() {
       Resolve(*c);
     }
     if (!held) SyncCollider(*c);
+    c->poseHeld_ = held;
   }
   for (Rigidbody* b : bodies_) {
     if (!b->built_) Rebuild(*b);
@@ -943,6 +950,8 @@ void PhysicsWorld::SyncBody(Rigidbody& b) {
   bool moved = bodyPos != b.lastPosition_ || bodyRot != b.lastRotation_;
   for (std::size_t i = 0; i < b.solids_.size(); ++i) {
     Collider& c = *b.solids_[i];
+    // Nothing that places it moved since its local pose was last worked out.
+    if (c.poseHeld_) continue;
     Pose local = LocalPose(c, bodyPos, toLocal);
     if (local.position == c.lastPosition_ && local.rotation == c.lastRotation_) continue;
     c.lastPosition_ = local.position;
@@ -1062,20 +1071,35 @@ void PhysicsWorld::CollectAndDispatch() {
     }
   }
   // Sorted by pair, in manifold order within a pair, so the hooks run in the same order on every
-  // run.
-  std::sort(d.order.begin(), d.order.end());
+  // run. Bullet keeps its manifolds in their order from step to step while no pair comes or goes,
+  // so the last step's order mostly sorts this one's touches too; the keys are all different, so
+  // an order that sorts them is the one a sort would give.
+  bool reused = false;
+  if (d.lastOrder.size() == d.order.size()) {
+    d.sorted.clear();
+    for (std::uint32_t at : d.lastOrder) d.sorted.push_back(d.order[at]);
+    reused = std::is_sorted(d.sorted.begin(), d.sorted.end());
+  }
+  if (!reused) {
+    d.sorted = d.order;
+    std::sort(d.sorted.begin(), d.sorted.end());
+    d.lastOrder.clear();
+    for (const TouchKey& key : d.sorted)
+      d.lastOrder.push_back(static_cast<std::uint32_t>(key.touch));
+  }
 
   auto velocityOf = [](const Collider& c) {
     const Rigidbody* rb = c.body_;
     return rb != nullptr && rb->built_ ? FromBt(rb->body_->getLinearVelocity()) : Vector3::Zero();
   };
-  for (std::size_t i = 0; i < d.order.size();) {
+  auto last = triggerPairs_.cbegin();
+  for (std::size_t i = 0; i < d.sorted.size();) {
     std::size_t end = i;
-    while (end < d.order.size() && d.order[end].aId == d.order[i].aId &&
-           d.order[end].bId == d.order[i].bId) {
+    while (end < d.sorted.size() && d.sorted[end].aId == d.sorted[i].aId &&
+           d.sorted[end].bId == d.sorted[i].bId) {
       ++end;
     }
-    const Touch& first = d.touches[d.order[i].touch];
+    const Touch& first = d.touches[d.sorted[i].touch];
     Collider& a = *first.a;
     Collider& b = *first.b;
     // What the hooks are told is what held at the end of the simulation, before any hook ran.
@@ -1084,7 +1108,9 @@ void PhysicsWorld::CollectAndDispatch() {
       std::pair key{a.physicsId_, b.physicsId_};
       d.overlapping.push_back(key);
       pair.trigger = true;
-      pair.entered = !std::binary_search(triggerPairs_.begin(), triggerPairs_.end(), key);
+      // The pairs come in the order of the last step's list: one walk through it finds them.
+      while (last != triggerPairs_.end() && *last < key) ++last;
+      pair.entered = last == triggerPairs_.end() || *last != key;
     } else {
       pair.relativeVelocity = velocityOf(a) - velocityOf(b);
     }
@@ -1093,15 +1119,23 @@ void PhysicsWorld::CollectAndDispatch() {
   }
   triggerPairs_.swap(d.overlapping);
 
+  // Most pairs have a side with no listener for the hook: it is passed over right here.
+  auto notify = [this](Hook hook, Collider& self, std::uint64_t selfId, Collider& other,
+                       std::uint64_t otherId, const Collision* collision) {
+    int which = 0;
+    const int count = Listed(hook, self, which);
+    if (count != 0) Notify(count, which, hook, self, selfId, other, otherId, collision);
+  };
+
   for (const Pair& p : d.pairs) {
     if (!p.entered) continue;
-    Notify(Hook::TriggerEnter, *p.a, p.aId, *p.b, p.bId, nullptr);
-    Notify(Hook::TriggerEnter, *p.b, p.bId, *p.a, p.aId, nullptr);
+    notify(Hook::TriggerEnter, *p.a, p.aId, *p.b, p.bId, nullptr);
+    notify(Hook::TriggerEnter, *p.b, p.bId, *p.a, p.aId, nullptr);
   }
   for (const Pair& p : d.pairs) {
     if (!p.trigger) continue;
-    Notify(Hook::TriggerStay, *p.a, p.aId, *p.b, p.bId, nullptr);
-    Notify(Hook::TriggerStay, *p.b, p.bId, *p.a, p.aId, nullptr);
+    notify(Hook::TriggerStay, *p.a, p.aId, *p.b, p.bId, nullptr);
+    notify(Hook::TriggerStay, *p.b, p.bId, *p.a, p.aId, nullptr);
   }
   for (const Pair& p : d.pairs) {
     if (p.trigger) continue;
@@ -1116,11 +1150,11 @@ void PhysicsWorld::CollectAndDispatch() {
       c.relativeVelocity = side == 0 ? p.relativeVelocity : -p.relativeVelocity;
       c.contacts.clear();
       for (std::size_t k = p.begin; k < p.end; ++k) {
-        ContactPoint cp = d.touches[d.order[k].touch].point;
+        ContactPoint cp = d.touches[d.sorted[k].touch].point;
         if (side == 1) cp.normal = -cp.normal;
         c.contacts.push_back(cp);
       }
-      Notify(Hook::CollisionStay, self, side == 0 ? p.aId : p.bId, other, side == 0 ? p.bId : p.aId,
+      notify(Hook::CollisionStay, self, side == 0 ? p.aId : p.bId, other, side == 0 ? p.bId : p.aId,
              &c);
     }
   }
@@ -1135,7 +1169,7 @@ inline bool PhysicsWorld::TakesPart(const Collider& c, std::uint64_t id) const {
 // -1 unless both its receivers were listed while the scene stamp held, which they mostly were.
 // A listed component only ever leaves a list, never joins one, without the stamp moving. `which`
 // is the receiver of the last listed one.
-int PhysicsWorld::Listed(Hook hook, const Collider& self, int& which) const {
+inline int PhysicsWorld::Listed(Hook hook, const Collider& self, int& which) const {
   const std::uint64_t stamp = engine_.sceneStamp();
   const GameObject* receiver = &self.gameObject();
   const auto& own = self.listeners_[0];
@@ -1153,13 +1187,10 @@ int PhysicsWorld::Listed(Hook hook, const Collider& self, int& which) const {
   return count;
 }
 
-// Delivery as Deliver does it, with the common cases worked out from the lists alone: no
-// listener, or one that still has the hook.
-void PhysicsWorld::Notify(Hook hook, Collider& self, std::uint64_t selfId, Collider& other,
-                          std::uint64_t otherId, const Collision* collision) {
-  int which = 0;
-  const int count = Listed(hook, self, which);
-  if (count == 0) return;
+// Delivery as Deliver does it, with the common case worked out from the lists alone: one listener
+// that still has the hook. `count` and `which` are what Listed found.
+void PhysicsWorld::Notify(int count, int which, Hook hook, Collider& self, std::uint64_t selfId,
+                          Collider& other, std::uint64_t otherId, const Collision* collision) {
   if (count == 1) {
     auto& listeners = self.listeners_[which];
     GameObject& receiver = *const_cast<GameObject*>(listeners.object);

@@ -80,8 +80,8 @@ class PhysicsWorld {
   void WriteBack();
   void CollectAndDispatch();
   int Listed(Hook hook, const Collider& self, int& which) const;
-  void Notify(Hook hook, Collider& self, std::uint64_t selfId, Collider& other,
-              std::uint64_t otherId, const Collision* collision);
+  void Notify(int count, int which, Hook hook, Collider& self, std::uint64_t selfId,
+              Collider& other, std::uint64_t otherId, const Collision* collision);
   void Deliver(Hook hook, Collider& self, std::uint64_t selfId, Collider& other,
                std::uint64_t otherId, const Collision* collision);
   static bool LacksHook(const Component& comp, Hook hook);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 #include <string>
@@ -409,20 +410,24 @@ TEST_F(PhysicsTest, CapsuleTiltedOverABoxEdgeTouchesAtTheEdgeInEveryPose) {
   }
 }
 
-TEST_F(PhysicsTest, CapsuleAboveABoxTopTouchesAtTheCorePointNearestTheBox) {
-  // A capsule above the top of a 2 m box (top at y = 0, edge at x = 1), tilted down towards +x,
-  // near enough for only its nearest core point to touch: over the top that is the lower end;
-  // reaching past the edge, a point inside the core just beyond the edge.
+TEST_F(PhysicsTest, CapsuleAtABoxTopTouchesAtTheCorePointNearestTheBox) {
+  // A capsule at the top of a 2 m box (top at y = 0, edge at x = 1), tilted down towards +x.
+  // Above the box, near enough for only its nearest core point to touch: over the top that is
+  // the lower end; reaching past the edge, a point inside the core just beyond the edge. Sunk
+  // into the box with its lower end near the side face, the deepest core point lies between.
   struct Case {
     float fromX, fromY, toX, toY;  // the core's upper and lower ends
     float radius;
-    Vector3 nearest;  // the box point nearest the core
-    float distance;   // from the core to the box
+    Vector3 nearest;  // the box point nearest the core; unused when sunk
+    float distance;   // from the core to the box, negative when sunk
   };
   // Past the edge the core's lowest distance is at x = 2.24 / 2.08, where the height is 0.385.
   const float x = 2.24f / 2.08f, y = 0.6f - 0.2f * x;
+  // Sunk, the top and the side face are equally near at t = 0.95 / 1.3 along the core.
+  const float t = 0.95f / 1.3f;
   const Case cases[] = {{0, 0.6f, 0.8f, 0.3f, 0.35f, {0.8f, 0, 0}, 0.3f},
-                        {0, 0.6f, 1.5f, 0.3f, 0.45f, {1, 0, 0}, std::hypot(x - 1, y)}};
+                        {0, 0.6f, 1.5f, 0.3f, 0.45f, {1, 0, 0}, std::hypot(x - 1, y)},
+                        {0, -0.05f, 0.95f, -0.4f, 0.05f, {}, -(0.05f + 0.35f * t)}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "lower end at x " << c.toX);
     Engine e;
@@ -445,12 +450,17 @@ TEST_F(PhysicsTest, CapsuleAboveABoxTopTouchesAtTheCorePointNearestTheBox) {
     e.Frame(kDt);
     ASSERT_EQ(probe.collisions, 1);
     const float separation = c.distance - c.radius;
+    const bool sunk = c.distance < 0;
     bool found = false;
+    float deepest = 0;
     for (const ContactPoint& p : probe.lastCollision.contacts) {
+      deepest = std::min(deepest, p.separation);
+      if (sunk) continue;  // the ends touch too
       EXPECT_NEAR(p.separation, separation, 2e-3f) << "no other core point is near enough";
       if ((p.point - (c.nearest + p.normal * (separation / 2))).Magnitude() < 5e-3f) found = true;
     }
-    EXPECT_TRUE(found) << "expected separation " << separation;
+    EXPECT_NEAR(deepest, separation, 2e-3f);
+    EXPECT_TRUE(found || sunk) << "expected separation " << separation;
   }
 }
 
@@ -647,6 +657,55 @@ INSTANTIATE_TEST_SUITE_P(Movers, TriggerTest,
                          ::testing::Values(Mover::KinematicBody, Mover::DynamicBody,
                                            Mover::StaticIntoBodyTrigger, Mover::TriggerBody),
                          MoverName);
+
+TEST_F(PhysicsTest, PairsComingAndGoingEveryStepHearEachEnterOnceAndStayInTheirOrder) {
+  // Balls in lanes swing in and out of one zone at different phases, so the pairs of a step
+  // change from step to step: the zone hears the stays of each step in the order the balls were
+  // made, and a ball hears an enter exactly when it did not stay in the step before.
+  struct Heard : Component {
+    std::vector<const Collider*> stays;
+    void OnTriggerStay(Collider& other) override { stays.push_back(&other); }
+  };
+  engine.physics().SetGravity({0, 0, 0});
+  BoxCollider& zone = Zone({0, 0, 0}, {4, 4, 40});
+  auto& heard = zone.gameObject().AddComponent<Heard>();
+  constexpr int kBalls = 8;
+  std::vector<GameObject*> balls;
+  std::vector<ContactProbe*> probes;
+  for (int i = 0; i < kBalls; ++i) {
+    Rigidbody& ball = Ball({5, 0, -14 + 4.0f * i}, 0.5f);
+    ball.isKinematic = true;
+    balls.push_back(&ball.gameObject());
+    probes.push_back(&ball.gameObject().AddComponent<ContactProbe>());
+  }
+  std::vector<bool> stayedBefore(kBalls, false);
+  int changes = 0;
+  for (int step = 0; step < 200; ++step) {
+    for (int i = 0; i < kBalls; ++i) {
+      const float phase = 2 * 3.14159265f * (step / 30.0f + 0.29f * i * i);
+      Vector3 p = balls[i]->transform().position();
+      balls[i]->transform().SetPosition({4.5f * std::sin(phase), p.y, p.z});
+    }
+    std::vector<int> enters(kBalls), stays(kBalls);
+    for (int i = 0; i < kBalls; ++i) {
+      enters[i] = probes[i]->enters;
+      stays[i] = probes[i]->stays;
+    }
+    heard.stays.clear();
+    engine.Frame(kDt);
+    std::vector<const Collider*> expected;
+    for (int i = 0; i < kBalls; ++i) {
+      const bool stayed = probes[i]->stays != stays[i];
+      if (stayed) expected.push_back(balls[i]->GetComponent<SphereCollider>());
+      EXPECT_EQ(probes[i]->enters - enters[i], stayed && !stayedBefore[i] ? 1 : 0)
+          << "ball " << i << " at step " << step;
+      changes += stayed != stayedBefore[i];
+      stayedBefore[i] = stayed;
+    }
+    EXPECT_EQ(heard.stays, expected) << "at step " << step;
+  }
+  EXPECT_GT(changes, 50);
+}
 
 TEST_F(PhysicsTest, CollidersWithoutABodyNeverMeet) {
   BoxCollider& zone = Zone({0, 0, 0}, {2, 2, 2});
@@ -1293,6 +1352,36 @@ TEST_F(PhysicsTest, InactiveAndDisabledCollidersTakePartInNothing) {
 }
 
 // ---------------------------------------------------------------- compound bodies and rays
+
+TEST_F(PhysicsTest, PartOfABodyStandingStillIsFoundWhereItWasMovedTo) {
+  // A kinematic body stands still for some steps with a part on a child object; then the part
+  // moves within the body, by its object or by its centre, and is found there from the next step.
+  for (bool byCentre : {false, true}) {
+    SCOPED_TRACE(byCentre ? "by centre" : "by object");
+    Engine e;
+    Weightless(e);
+    GameObject& root = e.CreateObject("Cart");
+    root.AddComponent<SphereCollider>().radius = 0.25f;
+    root.AddComponent<Rigidbody>().isKinematic = true;
+    GameObject& arm = e.CreateObject("Arm", &root);
+    arm.transform().SetLocalPosition({2, 0, 0});
+    auto& part = arm.AddComponent<BoxCollider>();
+    for (int i = 0; i < 5; ++i) e.Frame(kDt);
+    auto down = [&](float x) {
+      auto hit = e.physics().Raycast({x, 5, 0}, {0, -1, 0});
+      return hit.has_value() ? hit->collider : nullptr;
+    };
+    ASSERT_EQ(down(2), &part);
+    if (byCentre) {
+      part.center = {-4, 0, 0};
+    } else {
+      arm.transform().SetLocalPosition({-2, 0, 0});
+    }
+    e.Frame(kDt);
+    EXPECT_EQ(down(-2), &part);
+    EXPECT_EQ(down(2), nullptr);
+  }
+}
 
 TEST_F(PhysicsTest, ChildColliderOfABodyReportsItselfAndReachesTheBodyObject) {
   Floor();
