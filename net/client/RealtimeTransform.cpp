@@ -3,6 +3,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
@@ -13,17 +14,18 @@ namespace arena::net {
 
 namespace {
 
-// Bit for bit, so that a step skipped on it is one that would have given the same bits.
+// Bit for bit, so that a step skipped on it is one that would have given the same bits. Compared
+// as bytes: the compiler turns that into a few wide compares instead of one per float.
+static_assert(sizeof(Quaternion) == 4 * sizeof(float) && sizeof(Pose) == 7 * sizeof(float),
+              "no padding between the floats compared");
 bool SameBits(float a, float b) {
   return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b);
 }
 bool SameBits(const Quaternion& r, const Quaternion& s) {
-  return SameBits(r.x, s.x) && SameBits(r.y, s.y) && SameBits(r.z, s.z) && SameBits(r.w, s.w);
+  return std::memcmp(&r, &s, sizeof(Quaternion)) == 0;
 }
 bool SameBits(const Pose& a, const Pose& b) {
-  const Vector3 &p = a.position, &q = b.position;
-  return SameBits(p.x, q.x) && SameBits(p.y, q.y) && SameBits(p.z, q.z) &&
-         SameBits(a.rotation, b.rotation);
+  return std::memcmp(&a, &b, sizeof(Pose)) == 0;
 }
 
 }  // namespace
