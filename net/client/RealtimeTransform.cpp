@@ -31,12 +31,15 @@ bool SameBits(const Pose& a, const Pose& b) {
 }  // namespace
 
 RealtimeView* RealtimeTransform::view() const {
-  const std::uint64_t stamp = engine().sceneStamp();
-  if (stamp != viewStamp_) {
-    viewFound_ = gameObject().GetComponentInParent<RealtimeView>();
-    viewStamp_ = stamp;
-  }
+  // Looked up again only when the stamp moved, out of line, so the frame's usual question is a
+  // few reads.
+  if (engine().sceneStamp() != viewStamp_) FindView();
   return viewFound_ == nullptr ? nullptr : viewFound_->networkedView();
+}
+
+void RealtimeTransform::FindView() const {
+  viewFound_ = gameObject().GetComponentInParent<RealtimeView>();
+  viewStamp_ = engine().sceneStamp();
 }
 
 ClientId RealtimeTransform::ownerID() const {
@@ -88,17 +91,21 @@ void RealtimeTransform::OnFrame() {
   RealtimeView* v = view();
   ViewRoom* room = v == nullptr ? nullptr : v->networkedRoom();
   if (room == nullptr) return;
-  if (!IsOwnedLocallyIn(*v, *room)) {
+  if (IsOwnedLocallyIn(*v, *room)) {
+    SendPose(*v, *room);
+  } else {
     Follow(engine().deltaTime());
-    return;
   }
+}
+
+void RealtimeTransform::SendPose(const RealtimeView& v, ViewRoom& room) {
   hasTarget_ = false;
   double now = engine().time();
   Pose pose = CurrentPose();
   bool moved = !sentOnce_ || !(pose == lastSent_);
   float rate = moved ? sendRate : restSendRate;
   if (rate <= 0 || now - lastSend_ + 1e-9 < 1.0 / rate) return;
-  room->SendTransform(v->objectID(), key_, nextSequence_++, pose);
+  room.SendTransform(v.objectID(), key_, nextSequence_++, pose);
   lastSend_ = now;
   lastSent_ = pose;
   sentOnce_ = true;

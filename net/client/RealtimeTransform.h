@@ -51,6 +51,10 @@ class RealtimeTransform final : public Component {
   // The same for a networked view and its room, as OnFrame has them at hand.
   bool IsOwnedLocallyIn(const RealtimeView& v, const ViewRoom& room) const;
   void Follow(float dt);
+  // The owner's side of a frame: sends the pose when it is due.
+  void SendPose(const RealtimeView& v, ViewRoom& room);
+  // view()'s look-up when the scene stamp moved.
+  void FindView() const;
 
   // Where the last easing step left the pose exactly as it found it, and with what: the same
   // step from the same pose changes nothing, so it is skipped until any of it differs.
