@@ -137,10 +137,7 @@ void RealtimeTransform::Follow(float dt) {
       SameBits(settled_->smoothing, smoothing) && SameBits(settled_->dt, dt)) {
     return;
   }
-  if (!share_ || !SameBits(share_->smoothing, smoothing) || !SameBits(share_->dt, dt)) {
-    share_ = Share{smoothing, dt, smoothing > 0 ? 1.0f - std::exp(-smoothing * dt) : 1.0f};
-  }
-  const float share = share_->share;
+  const float share = smoothing > 0 ? 1.0f - std::exp(-smoothing * dt) : 1.0f;
   t.SetLocalPosition(Vector3::Lerp(from.position, target_.position, share));
   if (!rotationSettled_ || !SameBits(rotationSettled_->rotation, from.rotation) ||
       !SameBits(rotationSettled_->target, target_.rotation) ||

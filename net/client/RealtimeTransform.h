@@ -73,14 +73,6 @@ class RealtimeTransform final : public Component {
     float share;
   };
 
-  // The share of the gap a step closes, as last worked out, and from what: frames mostly take the
-  // same time, so it is the same share frame after frame.
-  struct Share {
-    float smoothing;
-    float dt;
-    float share;
-  };
-
   ClientId owner_ = kNoClient;
   std::uint32_t key_ = 0;
   // The view above this object as last looked up, and the engine's scene stamp then: a view can
@@ -91,7 +83,6 @@ class RealtimeTransform final : public Component {
   Pose target_;
   std::optional<Settled> settled_;
   std::optional<RotationSettled> rotationSettled_;
-  std::optional<Share> share_;
   bool sequenced_ = false;
   std::uint32_t lastSequence_ = 0;
   std::uint32_t nextSequence_ = 1;
