@@ -127,14 +127,16 @@ void RealtimeTransform::ApplyRemote(std::uint32_t sequence, const Pose& pose, bo
 void RealtimeTransform::Follow(float dt) {
   if (!hasTarget_) return;
   Transform& t = transform();
-  if (Vector3::Distance(t.localPosition(), target_.position) > snapDistance) {
-    t.SetLocalPosition(target_.position);
-    t.SetLocalRotation(target_.rotation);
+  const Pose from = CurrentPose();
+  // Asked before the distance: the step it was kept from came past the same distance check.
+  if (settled_ && SameBits(settled_->pose, from) && SameBits(settled_->target, target_) &&
+      SameBits(settled_->smoothing, smoothing) && SameBits(settled_->dt, dt) &&
+      SameBits(settled_->snapDistance, snapDistance)) {
     return;
   }
-  const Pose from = CurrentPose();
-  if (settled_ && SameBits(settled_->pose, from) && SameBits(settled_->target, target_) &&
-      SameBits(settled_->smoothing, smoothing) && SameBits(settled_->dt, dt)) {
+  if (Vector3::Distance(from.position, target_.position) > snapDistance) {
+    t.SetLocalPosition(target_.position);
+    t.SetLocalRotation(target_.rotation);
     return;
   }
   const float share = smoothing > 0 ? 1.0f - std::exp(-smoothing * dt) : 1.0f;
@@ -150,7 +152,7 @@ void RealtimeTransform::Follow(float dt) {
     }
   }
   if (SameBits(CurrentPose(), from)) {
-    settled_ = Settled{from, target_, smoothing, dt};
+    settled_ = Settled{from, target_, smoothing, dt, snapDistance};
   } else {
     settled_.reset();
   }

@@ -63,6 +63,7 @@ class RealtimeTransform final : public Component {
     Pose target;
     float smoothing;
     float dt;
+    float snapDistance;
   };
 
   // The same for the rotation alone, with the share of the gap the step closes: a copy that moves

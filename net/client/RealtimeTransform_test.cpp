@@ -138,6 +138,26 @@ TEST(RealtimeTransform, ALongFrameClosesNearlyAllOfTheGap) {
   EXPECT_LT(2 - copy->transform().position().x, gap * 0.01f);
 }
 
+// A copy held still (next to no smoothing) is at rest away from its target; a snap distance
+// lowered below the gap makes it jump there at once.
+TEST(RealtimeTransform, ACopyHeldStillJumpsWhenItsSnapDistanceFallsBelowTheGap) {
+  RoomTestWorld world;
+  Player& a = world.Join();
+  Player& b = world.Join();
+  GameObject* probe = a.client->Instantiate("Probe", {.ownedByClient = true});
+  world.Pump(0.3);
+  GameObject* copy = CopyOf(b, IdOf(*probe));
+  ASSERT_NE(copy, nullptr);
+  auto& follower = *copy->GetComponent<RealtimeTransform>();
+  follower.smoothing = 1e-6f;
+  probe->transform().SetPosition({3, 0, 0});
+  world.Pump(0.5);
+  ASSERT_LT(copy->transform().position().x, 0.01f);
+  follower.snapDistance = 1;
+  world.Step();
+  EXPECT_EQ(copy->transform().position(), (Vector3{3, 0, 0}));
+}
+
 TEST(RealtimeTransform, PosesOfOneSendThatFillSeveralPacketsAllArrive) {
   RoomTestWorld world;
   Player& a = world.Join();
