@@ -3,6 +3,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
@@ -13,28 +14,32 @@ namespace arena::net {
 
 namespace {
 
-// Bit for bit, so that a step skipped on it is one that would have given the same bits.
+// Bit for bit, so that a step skipped on it is one that would have given the same bits. Compared
+// as bytes: the compiler turns that into a few wide compares instead of one per float.
+static_assert(sizeof(Quaternion) == 4 * sizeof(float) && sizeof(Pose) == 7 * sizeof(float),
+              "no padding between the floats compared");
 bool SameBits(float a, float b) {
   return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b);
 }
 bool SameBits(const Quaternion& r, const Quaternion& s) {
-  return SameBits(r.x, s.x) && SameBits(r.y, s.y) && SameBits(r.z, s.z) && SameBits(r.w, s.w);
+  return std::memcmp(&r, &s, sizeof(Quaternion)) == 0;
 }
 bool SameBits(const Pose& a, const Pose& b) {
-  const Vector3 &p = a.position, &q = b.position;
-  return SameBits(p.x, q.x) && SameBits(p.y, q.y) && SameBits(p.z, q.z) &&
-         SameBits(a.rotation, b.rotation);
+  return std::memcmp(&a, &b, sizeof(Pose)) == 0;
 }
 
 }  // namespace
 
 RealtimeView* RealtimeTransform::view() const {
-  const std::uint64_t stamp = engine().sceneStamp();
-  if (stamp != viewStamp_) {
-    viewFound_ = gameObject().GetComponentInParent<RealtimeView>();
-    viewStamp_ = stamp;
-  }
+  // Looked up again only when the stamp moved, out of line, so the frame's usual question is a
+  // few reads.
+  if (engine().sceneStamp() != viewStamp_) FindView();
   return viewFound_ == nullptr ? nullptr : viewFound_->networkedView();
+}
+
+void RealtimeTransform::FindView() const {
+  viewFound_ = gameObject().GetComponentInParent<RealtimeView>();
+  viewStamp_ = engine().sceneStamp();
 }
 
 ClientId RealtimeTransform::ownerID() const {
@@ -86,17 +91,21 @@ void RealtimeTransform::OnFrame() {
   RealtimeView* v = view();
   ViewRoom* room = v == nullptr ? nullptr : v->networkedRoom();
   if (room == nullptr) return;
-  if (!IsOwnedLocallyIn(*v, *room)) {
+  if (IsOwnedLocallyIn(*v, *room)) {
+    SendPose(*v, *room);
+  } else {
     Follow(engine().deltaTime());
-    return;
   }
+}
+
+void RealtimeTransform::SendPose(const RealtimeView& v, ViewRoom& room) {
   hasTarget_ = false;
   double now = engine().time();
   Pose pose = CurrentPose();
   bool moved = !sentOnce_ || !(pose == lastSent_);
   float rate = moved ? sendRate : restSendRate;
   if (rate <= 0 || now - lastSend_ + 1e-9 < 1.0 / rate) return;
-  room->SendTransform(v->objectID(), key_, nextSequence_++, pose);
+  room.SendTransform(v.objectID(), key_, nextSequence_++, pose);
   lastSend_ = now;
   lastSent_ = pose;
   sentOnce_ = true;
@@ -118,20 +127,19 @@ void RealtimeTransform::ApplyRemote(std::uint32_t sequence, const Pose& pose, bo
 void RealtimeTransform::Follow(float dt) {
   if (!hasTarget_) return;
   Transform& t = transform();
-  if (Vector3::Distance(t.localPosition(), target_.position) > snapDistance) {
+  const Pose from = CurrentPose();
+  // Asked before the distance: the step it was kept from came past the same distance check.
+  if (settled_ && SameBits(settled_->pose, from) && SameBits(settled_->target, target_) &&
+      SameBits(settled_->smoothing, smoothing) && SameBits(settled_->dt, dt) &&
+      SameBits(settled_->snapDistance, snapDistance)) {
+    return;
+  }
+  if (Vector3::Distance(from.position, target_.position) > snapDistance) {
     t.SetLocalPosition(target_.position);
     t.SetLocalRotation(target_.rotation);
     return;
   }
-  const Pose from = CurrentPose();
-  if (settled_ && SameBits(settled_->pose, from) && SameBits(settled_->target, target_) &&
-      SameBits(settled_->smoothing, smoothing) && SameBits(settled_->dt, dt)) {
-    return;
-  }
-  if (!share_ || !SameBits(share_->smoothing, smoothing) || !SameBits(share_->dt, dt)) {
-    share_ = Share{smoothing, dt, smoothing > 0 ? 1.0f - std::exp(-smoothing * dt) : 1.0f};
-  }
-  const float share = share_->share;
+  const float share = smoothing > 0 ? 1.0f - std::exp(-smoothing * dt) : 1.0f;
   t.SetLocalPosition(Vector3::Lerp(from.position, target_.position, share));
   if (!rotationSettled_ || !SameBits(rotationSettled_->rotation, from.rotation) ||
       !SameBits(rotationSettled_->target, target_.rotation) ||
@@ -144,7 +152,7 @@ void RealtimeTransform::Follow(float dt) {
     }
   }
   if (SameBits(CurrentPose(), from)) {
-    settled_ = Settled{from, target_, smoothing, dt};
+    settled_ = Settled{from, target_, smoothing, dt, snapDistance};
   } else {
     settled_.reset();
   }

@@ -51,6 +51,10 @@ class RealtimeTransform final : public Component {
   // The same for a networked view and its room, as OnFrame has them at hand.
   bool IsOwnedLocallyIn(const RealtimeView& v, const ViewRoom& room) const;
   void Follow(float dt);
+  // The owner's side of a frame: sends the pose when it is due.
+  void SendPose(const RealtimeView& v, ViewRoom& room);
+  // view()'s look-up when the scene stamp moved.
+  void FindView() const;
 
   // Where the last easing step left the pose exactly as it found it, and with what: the same
   // step from the same pose changes nothing, so it is skipped until any of it differs.
@@ -59,6 +63,7 @@ class RealtimeTransform final : public Component {
     Pose target;
     float smoothing;
     float dt;
+    float snapDistance;
   };
 
   // The same for the rotation alone, with the share of the gap the step closes: a copy that moves
@@ -66,14 +71,6 @@ class RealtimeTransform final : public Component {
   struct RotationSettled {
     Quaternion rotation;
     Quaternion target;
-    float share;
-  };
-
-  // The share of the gap a step closes, as last worked out, and from what: frames mostly take the
-  // same time, so it is the same share frame after frame.
-  struct Share {
-    float smoothing;
-    float dt;
     float share;
   };
 
@@ -87,7 +84,6 @@ class RealtimeTransform final : public Component {
   Pose target_;
   std::optional<Settled> settled_;
   std::optional<RotationSettled> rotationSettled_;
-  std::optional<Share> share_;
   bool sequenced_ = false;
   std::uint32_t lastSequence_ = 0;
   std::uint32_t nextSequence_ = 1;

@@ -120,6 +120,44 @@ TEST(RealtimeTransform, ACopyMovingWithoutTurningTurnsAgainWhenAnythingOfItsTurn
   EXPECT_NEAR(copy->transform().position().x, x, 1e-4);
 }
 
+// The share of the gap closed follows each frame's length: one long frame on the copy's side
+// closes nearly all of it, where a frame of the usual length closes about a fifth.
+TEST(RealtimeTransform, ALongFrameClosesNearlyAllOfTheGap) {
+  RoomTestWorld world;
+  Player& a = world.Join();
+  Player& b = world.Join();
+  GameObject* probe = a.client->Instantiate("Probe", {.ownedByClient = true});
+  world.Pump(0.3);
+  GameObject* copy = CopyOf(b, IdOf(*probe));
+  ASSERT_NE(copy, nullptr);
+  probe->transform().SetPosition({2, 0, 0});
+  world.Pump(0.1);
+  const float gap = 2 - copy->transform().position().x;
+  ASSERT_GT(gap, 0.1f);
+  b.engine->Frame(0.5f);
+  EXPECT_LT(2 - copy->transform().position().x, gap * 0.01f);
+}
+
+// A copy held still (next to no smoothing) is at rest away from its target; a snap distance
+// lowered below the gap makes it jump there at once.
+TEST(RealtimeTransform, ACopyHeldStillJumpsWhenItsSnapDistanceFallsBelowTheGap) {
+  RoomTestWorld world;
+  Player& a = world.Join();
+  Player& b = world.Join();
+  GameObject* probe = a.client->Instantiate("Probe", {.ownedByClient = true});
+  world.Pump(0.3);
+  GameObject* copy = CopyOf(b, IdOf(*probe));
+  ASSERT_NE(copy, nullptr);
+  auto& follower = *copy->GetComponent<RealtimeTransform>();
+  follower.smoothing = 1e-6f;
+  probe->transform().SetPosition({3, 0, 0});
+  world.Pump(0.5);
+  ASSERT_LT(copy->transform().position().x, 0.01f);
+  follower.snapDistance = 1;
+  world.Step();
+  EXPECT_EQ(copy->transform().position(), (Vector3{3, 0, 0}));
+}
+
 TEST(RealtimeTransform, PosesOfOneSendThatFillSeveralPacketsAllArrive) {
   RoomTestWorld world;
   Player& a = world.Join();

@@ -50,17 +50,6 @@ bool RealtimeView::OwnedHere() const {
   return room != nullptr && owner_ == room->clientID();
 }
 
-bool RealtimeView::isOwnedLocallyInHierarchy() const {
-  // The kept answer is checked apart from the walk, so that a question answered from it costs
-  // only these reads.
-  if (const ViewRoom* room = room_.get(); room != nullptr && room == ownedRoom_ &&
-                                          room->viewStamp() == ownedRoomStamp_ &&
-                                          engine().sceneStamp() == ownedSceneStamp_) {
-    return ownedAnswer_;
-  }
-  return WorkOutOwnedLocallyInHierarchy();
-}
-
 bool RealtimeView::WorkOutOwnedLocallyInHierarchy() const {
   // A view that is not configured speaks through the one above it, or for itself when none is.
   if (!configured()) {
@@ -108,14 +97,6 @@ void RealtimeView::RequestOwnership() {
 void RealtimeView::ClearOwnership() {
   RealtimeView* v = networkedView();
   if (ViewRoom* r = v->room_.get()) r->ClearOwnership(v->id_, 0);
-}
-
-RealtimeModel* RealtimeView::model(std::uint32_t key) const {
-  return key < models_.size() ? models_[key].get() : nullptr;
-}
-
-RealtimeTransform* RealtimeView::transformAt(std::uint32_t key) const {
-  return key < transforms_.size() ? transforms_[key].get() : nullptr;
 }
 
 void RealtimeView::OnCreate() {

@@ -13,7 +13,9 @@
 #include <vector>
 
 #include "engine/Component.h"
+#include "engine/Engine.h"
 #include "net/client/RealtimeModel.h"
+#include "net/client/ViewRoom.h"
 #include "net/wire/Ids.h"
 
 namespace arena::net {
@@ -21,7 +23,6 @@ namespace arena::net {
 class RealtimeComponentBase;
 class RealtimeTransform;
 class RoomClient;
-class ViewRoom;
 
 class RealtimeView final : public Component, private ModelObserver {
  public:
@@ -40,8 +41,16 @@ class RealtimeView final : public Component, private ModelObserver {
   // Owned by this client, directly.
   bool isOwnedLocally() const;
   // Owned by this client, directly or through a view on a parent object. Kept while the engine's
-  // scene stamp and the view stamp of this view's room hold.
-  bool isOwnedLocallyInHierarchy() const;
+  // scene stamp and the view stamp of this view's room hold; game code asks it many times a
+  // frame, so the kept answer is read inline.
+  bool isOwnedLocallyInHierarchy() const {
+    if (const ViewRoom* room = room_.get(); room != nullptr && room == ownedRoom_ &&
+                                            room->viewStamp() == ownedRoomStamp_ &&
+                                            engine().sceneStamp() == ownedSceneStamp_) {
+      return ownedAnswer_;
+    }
+    return WorkOutOwnedLocallyInHierarchy();
+  }
   bool preventOwnershipTakeover() const;
   bool destroyWhenOwnerLeaves() const;
   bool destroyWhenLastClientLeaves() const;
@@ -59,9 +68,13 @@ class RealtimeView final : public Component, private ModelObserver {
   void ClearOwnership();
 
   std::size_t modelCount() const { return models_.size(); }
-  RealtimeModel* model(std::uint32_t key) const;
+  RealtimeModel* model(std::uint32_t key) const {
+    return key < models_.size() ? models_[key].get() : nullptr;
+  }
   std::size_t transformCount() const { return transforms_.size(); }
-  RealtimeTransform* transformAt(std::uint32_t key) const;
+  RealtimeTransform* transformAt(std::uint32_t key) const {
+    return key < transforms_.size() ? transforms_[key].get() : nullptr;
+  }
 
   void OnCreate() override;
   void OnDestroy() override;
