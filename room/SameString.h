@@ -26,7 +26,14 @@ inline bool SameString(std::string_view a, std::string_view b) {
   if (n != b.size()) return false;
   const char* p = a.data();
   const char* q = b.data();
-  if (n >= 8) return n <= 16 ? SameEnds<std::uint64_t>(p, q, n) : std::memcmp(p, q, n) == 0;
+  if (n >= 8) {
+    if (n <= 16) return SameEnds<std::uint64_t>(p, q, n);
+    if (n <= 32) {
+      return SameEnds<std::uint64_t>(p, q, 16) &&
+             SameEnds<std::uint64_t>(p + n - 16, q + n - 16, 16);
+    }
+    return std::memcmp(p, q, n) == 0;
+  }
   if (n >= 4) return SameEnds<std::uint32_t>(p, q, n);
   for (std::size_t i = 0; i < n; ++i) {
     if (p[i] != q[i]) return false;
