@@ -137,17 +137,7 @@ void AvatarController::RotateCamera() {
   while (p > 180) p -= 360;
   _mouseLookY = Clamp(p, -kPitchLimit, kPitchLimit);
   if (GameObject* target = cameraTarget.get()) {
-    // The look stays put while the stick is idle: the turn is only worked out again when the
-    // angles differ, or when the target is another or was turned since.
-    const Vector3 look{-_mouseLookY, _mouseLookX, 0};
-    Transform& t = target->transform();
-    if (target != lookTarget_.get() || t.version() != lookVersion_ ||
-        !SameBits(look, lookAngles_)) {
-      t.SetLocalEulerAngles(look);
-      lookTarget_ = target;
-      lookVersion_ = t.version();
-      lookAngles_ = look;
-    }
+    target->transform().SetLocalEulerAngles({-_mouseLookY, _mouseLookX, 0});
   }
 }
 
@@ -160,14 +150,7 @@ void AvatarController::CalculateTargetMovement() {
   Quaternion look;
   if (GameObject* target = cameraTarget.get()) {
     Vector3 ground = ProjectVectorOntoGroundPlane(target->transform().forward());
-    if (ground.SqrMagnitude() > 0) {
-      if (!groundHeld_ || !SameBits(ground, heldGround_)) {
-        heldGround_ = ground;
-        heldGroundLook_ = Quaternion::LookRotation(ground);
-        groundHeld_ = true;
-      }
-      look = heldGroundLook_;
-    }
+    if (ground.SqrMagnitude() > 0) look = Quaternion::LookRotation(ground);
   }
   _targetMovement = (look * local) * mobility;
 }

@@ -106,14 +106,6 @@ class AvatarController : public Component {
   bool sprintQueued_ = false;
   std::uint64_t sprintFrame_ = 0;
 
-  // What the camera target was last turned to, and its change count just after.
-  Ref<GameObject> lookTarget_;
-  std::uint64_t lookVersion_ = 0;
-  Vector3 lookAngles_;
-  // The last ground direction of the look and its rotation.
-  bool groundHeld_ = false;
-  Vector3 heldGround_;
-  Quaternion heldGroundLook_;
   // The last turn of the model and what it was worked out from.
   bool turnHeld_ = false;
   TurnInputs heldTurnInputs_{};

@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
-
 #include "room/RoomTestRig.h"
 
 namespace arena {
@@ -147,53 +145,6 @@ TEST_F(AvatarControllerTest, CameraPitchStopsAtFifteenDegreesAndYawHasNoLimit) {
   engine().input().SetAxis("MouseY", -1);
   room.world.Pump(2);
   EXPECT_FLOAT_EQ(controller()._mouseLookY, -15);
-}
-
-// The look is only turned again when the angles change, so anything else that turns the camera
-// target, or a new target, must still end up with the look the angles give.
-TEST_F(AvatarControllerTest, TheCameraTargetAlwaysEndsUpWithTheLookOfTheAngles) {
-  engine().input().SetAxis("MouseX", 1);
-  engine().input().SetAxis("MouseY", 0.5f);
-  room.world.Pump(0.5);
-  engine().input().SetAxis("MouseX", 0);
-  engine().input().SetAxis("MouseY", 0);
-  room.world.Pump(2);  // the smoothed stick has come to rest: the angles hold
-  GameObject& spare = engine().CreateObject("SpareTarget", avatar);
-  GameObject& twin = engine().CreateObject("Twin");  // turned straight from the angles
-  struct Change {
-    const char* what;
-    std::function<void()> make;
-  };
-  const Change changes[] = {
-      {"nothing", [] {}},
-      {"turned elsewhere",
-       [&] {
-         controller().cameraTarget->transform().SetLocalRotation(Quaternion::Euler({0, 200, 30}));
-       }},
-      {"another target with as many changes counted",
-       [&] {
-         Transform& old = controller().cameraTarget->transform();
-         while (spare.transform().version() < old.version()) {
-           spare.transform().SetLocalRotation(Quaternion::Euler({0, 77, 0}));
-         }
-         controller().cameraTarget = spare;
-       }},
-      {"the stick turns again",
-       [&] {
-         engine().input().SetAxis("MouseX", -1);
-         room.world.Step();
-         engine().input().SetAxis("MouseX", 0);
-         room.world.Pump(2);
-       }},
-  };
-  for (const Change& c : changes) {
-    SCOPED_TRACE(c.what);
-    c.make();
-    room.world.Step();
-    const AvatarController& a = controller();
-    twin.transform().SetLocalEulerAngles({-a._mouseLookY, a._mouseLookX, 0});
-    EXPECT_EQ(a.cameraTarget->transform().localRotation(), twin.transform().localRotation());
-  }
 }
 
 TEST_F(AvatarControllerTest, JumpNeedsGroundAndEndsWhenTheAvatarFalls) {
