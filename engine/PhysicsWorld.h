@@ -55,9 +55,8 @@ class PhysicsWorld {
   friend class Collider;
   friend class Rigidbody;
   struct Bullet;
-  struct Touch;
-  struct TouchKey;
   struct Pair;
+  struct PairKey;
   struct Dispatch;
   enum class Hook { TriggerEnter, TriggerStay, CollisionStay };
 
