@@ -31,6 +31,8 @@ constexpr float kMaxRayLength = 1e5f;
 // What a Bullet object stands for, in its user index; the user pointer is the component.
 constexpr int kColliderObject = 1;
 constexpr int kBodyObject = 2;
+// Manifolds and collision algorithms kept ready per engine.
+constexpr int kPairPool = 256;
 
 btVector3 ToBt(const Vector3& v) {
   return {v.x, v.y, v.z};
@@ -594,9 +596,13 @@ struct PhysicsWorld::Bullet {
   };
 
   // Our algorithm is larger than Bullet's own: the pool they are all made in must fit it.
+  // Bullet's pools of 4096 are filled in at start, several MB per engine, while a match has
+  // fewer than a hundred touching pairs at a time; past the pool Bullet takes them from the heap.
   static btDefaultCollisionConstructionInfo ConfigInfo() {
     btDefaultCollisionConstructionInfo info;
     info.m_customCollisionAlgorithmMaxElementSize = sizeof(RoundBoxAlgorithm);
+    info.m_defaultMaxPersistentManifoldPoolSize = kPairPool;
+    info.m_defaultMaxCollisionAlgorithmPoolSize = kPairPool;
     return info;
   }
 

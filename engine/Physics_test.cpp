@@ -312,6 +312,29 @@ TEST_F(PhysicsTest, UprightBodiesRunOnALargeFloorTouchingItEveryStep) {
   }
 }
 
+// Far more touching pairs than a match ever has at once, solid and trigger, all heard every step.
+TEST_F(PhysicsTest, HundredsOfPairsTouchingAtOnceAreAllHeardEveryStep) {
+  Floor();
+  auto& zone = Zone({0, 0.5f, 0}, {20, 2, 20});
+  auto& zoneProbe = zone.gameObject().AddComponent<ContactProbe>();
+  std::vector<ContactProbe*> probes;
+  for (int i = 0; i < 25; ++i) {
+    for (int k = 0; k < 25; ++k) {
+      Rigidbody& ball = Ball({-9.0f + 0.75f * i, 0.2f, -9.0f + 0.75f * k}, 0.2f);
+      probes.push_back(&ball.gameObject().AddComponent<ContactProbe>());
+    }
+  }
+  Run(10);
+  EXPECT_EQ(zoneProbe.enters, 625);
+  EXPECT_EQ(zoneProbe.stays, 6250);
+  for (const ContactProbe* probe : probes) {
+    EXPECT_EQ(probe->enters, 1);
+    EXPECT_EQ(probe->stays, 10);
+    EXPECT_EQ(probe->collisions, 10);
+    EXPECT_NEAR(probe->gameObject().transform().position().y, 0.2f, 0.01f);
+  }
+}
+
 TEST_F(PhysicsTest, CapsulesAndBoxesRestOnEachOtherAtAnySize) {
   struct Case {
     float floorSize;
