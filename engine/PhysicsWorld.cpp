@@ -641,15 +641,18 @@ struct PhysicsWorld::Pair {
   Collider* b;
   std::uint64_t aId;
   std::uint64_t bId;
-  // Solid pairs only: their contacts [begin, end), as seen from a, and what held for the bodies
-  // at the end of the simulation, before any hook ran.
-  std::uint32_t begin = 0;
-  std::uint32_t end = 0;
-  Rigidbody* aBody = nullptr;
-  Rigidbody* bBody = nullptr;
-  Vector3 relativeVelocity;  // a's body minus b's
+  std::uint32_t begin;  // its contacts [begin, end), as seen from a; solid pairs only
+  std::uint32_t end;
   bool trigger;
-  bool entered = false;  // a trigger pair that did not overlap in the last step
+  bool entered;  // a trigger pair that did not overlap in the last step
+};
+
+// What held for a solid pair's bodies at the end of the simulation, before any hook ran.
+struct PhysicsWorld::Solid {
+  std::uint32_t pair;
+  Rigidbody* aBody;
+  Rigidbody* bBody;
+  Vector3 relativeVelocity;  // a's body minus b's
 };
 
 // Where a pair goes in the delivery order: by colliders, then in manifold order. Sorted apart
@@ -673,7 +676,7 @@ struct PhysicsWorld::Dispatch {
   std::vector<PairKey> sorted;
   std::vector<std::uint32_t> lastOrder;  // the order that sorted the last step's pairs
   std::vector<std::uint32_t> triggers;   // the first pair of each trigger pair, sorted
-  std::vector<std::uint32_t> solids;     // and of each solid pair
+  std::vector<Solid> solids;             // and of each solid pair
   std::vector<std::pair<std::uint64_t, std::uint64_t>> overlapping;
   Collision collision;
 };
@@ -1090,14 +1093,9 @@ void PhysicsWorld::CollectAndDispatch() {
       if (pair == nullptr) {
         if (flip) std::swap(a, b);
         const auto at = static_cast<std::uint32_t>(d.pairs.size());
+        const auto begin = static_cast<std::uint32_t>(d.contacts.size());
         d.order.push_back({a->physicsId_, b->physicsId_, at});
-        pair = &d.pairs.emplace_back();
-        pair->a = a;
-        pair->b = b;
-        pair->aId = a->physicsId_;
-        pair->bId = b->physicsId_;
-        pair->trigger = trigger;
-        pair->begin = pair->end = static_cast<std::uint32_t>(d.contacts.size());
+        pair = &d.pairs.emplace_back(a, b, a->physicsId_, b->physicsId_, begin, begin, trigger, false);
         if (trigger) {
           if (sole0 != nullptr && sole1 != nullptr) break;
           continue;
@@ -1116,16 +1114,17 @@ void PhysicsWorld::CollectAndDispatch() {
   // so the last step's order mostly sorts this one's pairs too; the keys are all different, so
   // an order that sorts them is the one a sort would give.
   bool reused = false;
-  if (d.lastOrder.size() == d.order.size()) {
-    d.sorted.clear();
-    for (std::uint32_t at : d.lastOrder) d.sorted.push_back(d.order[at]);
+  const std::size_t count = d.order.size();
+  if (d.lastOrder.size() == count) {
+    d.sorted.resize(count);
+    for (std::size_t k = 0; k < count; ++k) d.sorted[k] = d.order[d.lastOrder[k]];
     reused = std::is_sorted(d.sorted.begin(), d.sorted.end());
   }
   if (!reused) {
     d.sorted = d.order;
     std::sort(d.sorted.begin(), d.sorted.end());
-    d.lastOrder.clear();
-    for (const PairKey& key : d.sorted) d.lastOrder.push_back(key.pair);
+    d.lastOrder.resize(count);
+    for (std::size_t k = 0; k < count; ++k) d.lastOrder[k] = d.sorted[k].pair;
   }
 
   auto velocityOf = [](const Collider& c) {
@@ -1133,19 +1132,20 @@ void PhysicsWorld::CollectAndDispatch() {
     return rb != nullptr && rb->built_ ? FromBt(rb->body_->getLinearVelocity()) : Vector3::Zero();
   };
   auto last = triggerPairs_.cbegin();
-  for (std::size_t i = 0; i < d.sorted.size();) {
+  const auto lastEnd = triggerPairs_.cend();
+  for (std::size_t i = 0; i < count;) {
     const PairKey& key = d.sorted[i];
     std::size_t end = i + 1;
-    while (end < d.sorted.size() && d.sorted[end].aId == key.aId && d.sorted[end].bId == key.bId) {
-      ++end;
-    }
+    while (end < count && d.sorted[end].aId == key.aId && d.sorted[end].bId == key.bId) ++end;
     Pair& p = d.pairs[key.pair];
     if (p.trigger) {
-      std::pair ids{p.aId, p.bId};
-      d.overlapping.push_back(ids);
+      d.overlapping.emplace_back(key.aId, key.bId);
       // The pairs come in the order of the last step's list: one walk through it finds them.
-      while (last != triggerPairs_.end() && *last < ids) ++last;
-      p.entered = last == triggerPairs_.end() || *last != ids;
+      while (last != lastEnd &&
+             (last->first < key.aId || (last->first == key.aId && last->second < key.bId))) {
+        ++last;
+      }
+      p.entered = last == lastEnd || last->first != key.aId || last->second != key.bId;
       d.triggers.push_back(key.pair);
     } else {
       if (end - i > 1) {
@@ -1158,10 +1158,7 @@ void PhysicsWorld::CollectAndDispatch() {
         p.begin = begin;
         p.end = static_cast<std::uint32_t>(d.contacts.size());
       }
-      p.aBody = p.a->body_;
-      p.bBody = p.b->body_;
-      p.relativeVelocity = velocityOf(*p.a) - velocityOf(*p.b);
-      d.solids.push_back(key.pair);
+      d.solids.push_back({key.pair, p.a->body_, p.b->body_, velocityOf(*p.a) - velocityOf(*p.b)});
     }
     i = end;
   }
@@ -1186,8 +1183,8 @@ void PhysicsWorld::CollectAndDispatch() {
     notify(Hook::TriggerStay, *p.a, p.aId, *p.b, p.bId, nullptr);
     notify(Hook::TriggerStay, *p.b, p.bId, *p.a, p.aId, nullptr);
   }
-  for (std::uint32_t at : d.solids) {
-    const Pair& p = d.pairs[at];
+  for (const Solid& solid : d.solids) {
+    const Pair& p = d.pairs[solid.pair];
     for (int side = 0; side < 2; ++side) {
       Collider& self = side == 0 ? *p.a : *p.b;
       Collider& other = side == 0 ? *p.b : *p.a;
@@ -1195,8 +1192,8 @@ void PhysicsWorld::CollectAndDispatch() {
       c.thisCollider = &self;
       c.collider = &other;
       c.gameObject = &other.gameObject();
-      c.rigidbody = side == 0 ? p.bBody : p.aBody;
-      c.relativeVelocity = side == 0 ? p.relativeVelocity : -p.relativeVelocity;
+      c.rigidbody = side == 0 ? solid.bBody : solid.aBody;
+      c.relativeVelocity = side == 0 ? solid.relativeVelocity : -solid.relativeVelocity;
       c.contacts.assign(d.contacts.begin() + p.begin, d.contacts.begin() + p.end);
       if (side == 1) {
         for (ContactPoint& cp : c.contacts) cp.normal = -cp.normal;
@@ -1314,7 +1311,7 @@ void PhysicsWorld::Deliver(Hook hook, Collider& self, std::uint64_t selfId, Coll
     receivers[1] = &rb->gameObject();
   }
   // Hooks may add components (left out until the next event) or destroy some (skipped from then
-  // on). The scratch list is shared by nested deliveries, hence the index range.
+  // on), and run steps that deliver too: each delivery calls the listeners it listed at its start.
   for (int r = 0; r < 2; ++r) {
     GameObject* receiver = receivers[r];
     if (receiver == nullptr) continue;
@@ -1341,28 +1338,26 @@ void PhysicsWorld::Deliver(Hook hook, Collider& self, std::uint64_t selfId, Coll
       }
       listeners.listedStamp = engine_.sceneStamp();
     }
-    const std::size_t begin = deliverScratch_.size();
     auto& positions = listeners.positions[static_cast<int>(hook)];
     std::size_t kept = 0;
     for (std::uint32_t at : positions) {
       // One that ran the base hook has none of its own: it leaves the list.
-      if (LacksHook(*comps[at], hook)) continue;
-      positions[kept++] = at;
-      deliverScratch_.push_back(comps[at].get());
+      if (!LacksHook(*comps[at], hook)) positions[kept++] = at;
     }
     positions.resize(kept);
-    const std::size_t end = deliverScratch_.size();
-    if (begin == end) continue;
-    struct Trim {
-      std::vector<Component*>& list;
-      std::size_t size;
-      // Only ever shrinks the list: erasing the tail skips resize's growing path.
-      ~Trim() { list.erase(list.begin() + static_cast<std::ptrdiff_t>(size), list.end()); }
-    } trim{deliverScratch_, begin};
-    for (std::size_t i = begin; i < end; ++i) {
-      if (!Call(hook, *deliverScratch_[i], *receiver, r, self, selfId, other, otherId, collision)) {
-        return;
-      }
+    if (kept == 0) continue;
+    // An object has a few listeners; a longer list goes to the heap.
+    constexpr std::size_t kFew = 8;
+    Component* few[kFew];
+    std::vector<Component*> many;
+    Component** listed = few;
+    if (kept > kFew) {
+      many.resize(kept);
+      listed = many.data();
+    }
+    for (std::size_t i = 0; i < kept; ++i) listed[i] = comps[positions[i]].get();
+    for (std::size_t i = 0; i < kept; ++i) {
+      if (!Call(hook, *listed[i], *receiver, r, self, selfId, other, otherId, collision)) return;
     }
   }
 }

@@ -855,6 +855,45 @@ TEST_F(PhysicsTest, ListenersOfOneHookHearAsMuchAsAListenerOfAll) {
   EXPECT_EQ(lateStay.heard, ballProbe.stays - staysBefore);
 }
 
+// However many listeners an object has, each hears every event once, and one that a hook adds
+// hears from the next event on, nested steps run by a hook included.
+TEST_F(PhysicsTest, EveryOneOfManyListenersHearsEachEventOnce) {
+  struct Adder : StayListener {
+    StayListener* added = nullptr;
+    bool nested = false;
+    void OnTriggerStay(Collider& other) override {
+      StayListener::OnTriggerStay(other);
+      if (added != nullptr) return;
+      added = &gameObject().AddComponent<StayListener>();
+      // A step inside the hook: its own event reaches everyone listed by then, the new one too.
+      if (nested) engine().physics().Step(kDt);
+    }
+  };
+  for (int listeners : {2, 8, 9, 20}) {
+    for (bool nested : {false, true}) {
+      SCOPED_TRACE(testing::Message() << listeners << " listeners, nested " << nested);
+      Engine e;
+      Weightless(e);
+      auto& zone = e.CreateObject("Zone").AddComponent<BoxCollider>();
+      zone.size = {4, 4, 4};
+      zone.isTrigger = true;
+      GameObject& ball = e.CreateObject("Ball");
+      ball.AddComponent<SphereCollider>();
+      ball.AddComponent<Rigidbody>();
+      auto& adder = ball.AddComponent<Adder>();
+      adder.nested = nested;
+      std::vector<StayListener*> others;
+      for (int i = 1; i < listeners; ++i) others.push_back(&ball.AddComponent<StayListener>());
+      for (int i = 0; i < 3; ++i) e.Frame(kDt);
+      const int events = nested ? 4 : 3;
+      EXPECT_EQ(adder.heard, events);
+      for (const StayListener* other : others) EXPECT_EQ(other->heard, events);
+      ASSERT_NE(adder.added, nullptr);
+      EXPECT_EQ(adder.added->heard, events - 1);
+    }
+  }
+}
+
 TEST_F(PhysicsTest, ListenerTakingThePlaceOfAnotherComponentHearsTheNextStep) {
   // In one frame's per-frame hooks a component goes and a listener comes, so the object has as
   // many components at the next step as it had at the last.
