@@ -1146,6 +1146,8 @@ void PhysicsWorld::CollectAndDispatch() {
         ++last;
       }
       p.entered = last == lastEnd || last->first != key.aId || last->second != key.bId;
+      // A pair of the last step's list stands for one pair of this step's at most.
+      if (!p.entered) ++last;
       d.triggers.push_back(key.pair);
     } else {
       if (end - i > 1) {
@@ -1241,9 +1243,7 @@ void PhysicsWorld::Notify(int count, int which, Hook hook, Collider& self, std::
     Component* comp = receiver.components()[listeners.positions[static_cast<int>(hook)][0]].get();
     // One that ran the base hook is dropped from its list by Deliver.
     if (!LacksHook(*comp, hook)) {
-      if (TakesPart(self, selfId) && TakesPart(other, otherId)) {
-        Call(hook, *comp, receiver, which, self, selfId, other, otherId, collision);
-      }
+      Call(hook, *comp, receiver, which, self, selfId, other, otherId, collision);
       return;
     }
   }
