@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <exception>
+#include <numeric>
 #include <string>
 
 #include "engine/Collider.h"
@@ -655,28 +656,15 @@ struct PhysicsWorld::Solid {
   Vector3 relativeVelocity;  // a's body minus b's
 };
 
-// Where a pair goes in the delivery order: by colliders, then in manifold order. Sorted apart
-// from the pairs, so the sort compares numbers it holds and moves little.
-struct PhysicsWorld::PairKey {
-  std::uint64_t aId;
-  std::uint64_t bId;
-  std::uint32_t pair;
-  bool operator<(const PairKey& o) const {
-    if (aId != o.aId) return aId < o.aId;
-    if (bId != o.bId) return bId < o.bId;
-    return pair < o.pair;
-  }
-};
-
 // What one step's callbacks are built in, kept from step to step so a step allocates nothing.
 struct PhysicsWorld::Dispatch {
   std::vector<Pair> pairs;  // in Bullet's manifold order
   std::vector<ContactPoint> contacts;
-  std::vector<PairKey> order;  // in manifold order
-  std::vector<PairKey> sorted;
-  std::vector<std::uint32_t> lastOrder;  // the order that sorted the last step's pairs
-  std::vector<std::uint32_t> triggers;   // the first pair of each trigger pair, sorted
-  std::vector<Solid> solids;             // and of each solid pair
+  // The pairs in delivery order: by colliders, then in manifold order. Until this step's pairs
+  // are read, the order that sorted the last step's.
+  std::vector<std::uint32_t> sorted;
+  std::vector<std::uint32_t> triggers;  // the first pair of each trigger pair, sorted
+  std::vector<Solid> solids;            // and of each solid pair
   std::vector<std::pair<std::uint64_t, std::uint64_t>> overlapping;
   Collision collision;
 };
@@ -1052,7 +1040,6 @@ void PhysicsWorld::CollectAndDispatch() {
   Dispatch& d = *owned;
   d.pairs.clear();
   d.contacts.clear();
-  d.order.clear();
   d.triggers.clear();
   d.solids.clear();
   d.overlapping.clear();
@@ -1092,10 +1079,9 @@ void PhysicsWorld::CollectAndDispatch() {
       const bool flip = a->physicsId_ > b->physicsId_;
       if (pair == nullptr) {
         if (flip) std::swap(a, b);
-        const auto at = static_cast<std::uint32_t>(d.pairs.size());
         const auto begin = static_cast<std::uint32_t>(d.contacts.size());
-        d.order.push_back({a->physicsId_, b->physicsId_, at});
-        pair = &d.pairs.emplace_back(a, b, a->physicsId_, b->physicsId_, begin, begin, trigger, false);
+        pair =
+            &d.pairs.emplace_back(a, b, a->physicsId_, b->physicsId_, begin, begin, trigger, false);
         if (trigger) {
           if (sole0 != nullptr && sole1 != nullptr) break;
           continue;
@@ -1113,18 +1099,18 @@ void PhysicsWorld::CollectAndDispatch() {
   // run. Bullet keeps its manifolds in their order from step to step while no pair comes or goes,
   // so the last step's order mostly sorts this one's pairs too; the keys are all different, so
   // an order that sorts them is the one a sort would give.
-  bool reused = false;
-  const std::size_t count = d.order.size();
-  if (d.lastOrder.size() == count) {
+  auto before = [&pairs = d.pairs](std::uint32_t x, std::uint32_t y) {
+    const Pair& p = pairs[x];
+    const Pair& q = pairs[y];
+    if (p.aId != q.aId) return p.aId < q.aId;
+    if (p.bId != q.bId) return p.bId < q.bId;
+    return x < y;
+  };
+  const std::size_t count = d.pairs.size();
+  if (d.sorted.size() != count || !std::is_sorted(d.sorted.begin(), d.sorted.end(), before)) {
     d.sorted.resize(count);
-    for (std::size_t k = 0; k < count; ++k) d.sorted[k] = d.order[d.lastOrder[k]];
-    reused = std::is_sorted(d.sorted.begin(), d.sorted.end());
-  }
-  if (!reused) {
-    d.sorted = d.order;
-    std::sort(d.sorted.begin(), d.sorted.end());
-    d.lastOrder.resize(count);
-    for (std::size_t k = 0; k < count; ++k) d.lastOrder[k] = d.sorted[k].pair;
+    std::iota(d.sorted.begin(), d.sorted.end(), 0u);
+    std::sort(d.sorted.begin(), d.sorted.end(), before);
   }
 
   auto velocityOf = [](const Collider& c) {
@@ -1134,33 +1120,36 @@ void PhysicsWorld::CollectAndDispatch() {
   auto last = triggerPairs_.cbegin();
   const auto lastEnd = triggerPairs_.cend();
   for (std::size_t i = 0; i < count;) {
-    const PairKey& key = d.sorted[i];
+    const std::uint32_t at = d.sorted[i];
+    Pair& p = d.pairs[at];
+    const std::uint64_t aId = p.aId;
+    const std::uint64_t bId = p.bId;
     std::size_t end = i + 1;
-    while (end < count && d.sorted[end].aId == key.aId && d.sorted[end].bId == key.bId) ++end;
-    Pair& p = d.pairs[key.pair];
+    while (end < count && d.pairs[d.sorted[end]].aId == aId && d.pairs[d.sorted[end]].bId == bId) {
+      ++end;
+    }
     if (p.trigger) {
-      d.overlapping.emplace_back(key.aId, key.bId);
+      d.overlapping.emplace_back(aId, bId);
       // The pairs come in the order of the last step's list: one walk through it finds them.
-      while (last != lastEnd &&
-             (last->first < key.aId || (last->first == key.aId && last->second < key.bId))) {
+      while (last != lastEnd && (last->first < aId || (last->first == aId && last->second < bId))) {
         ++last;
       }
-      p.entered = last == lastEnd || last->first != key.aId || last->second != key.bId;
+      p.entered = last == lastEnd || last->first != aId || last->second != bId;
       // A pair of the last step's list stands for one pair of this step's at most.
       if (!p.entered) ++last;
-      d.triggers.push_back(key.pair);
+      d.triggers.push_back(at);
     } else {
       if (end - i > 1) {
         // The pair's later runs: its contacts all together, in manifold order.
         const auto begin = static_cast<std::uint32_t>(d.contacts.size());
         for (std::size_t k = i; k < end; ++k) {
-          const Pair& run = d.pairs[d.sorted[k].pair];
+          const Pair& run = d.pairs[d.sorted[k]];
           for (std::uint32_t c = run.begin; c < run.end; ++c) d.contacts.push_back(d.contacts[c]);
         }
         p.begin = begin;
         p.end = static_cast<std::uint32_t>(d.contacts.size());
       }
-      d.solids.push_back({key.pair, p.a->body_, p.b->body_, velocityOf(*p.a) - velocityOf(*p.b)});
+      d.solids.push_back({at, p.a->body_, p.b->body_, velocityOf(*p.a) - velocityOf(*p.b)});
     }
     i = end;
   }

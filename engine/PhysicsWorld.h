@@ -56,7 +56,6 @@ class PhysicsWorld {
   friend class Rigidbody;
   struct Bullet;
   struct Pair;
-  struct PairKey;
   struct Solid;
   struct Dispatch;
   enum class Hook { TriggerEnter, TriggerStay, CollisionStay };
