@@ -7,10 +7,6 @@
 
 namespace arena {
 
-bool Component::isActiveAndEnabled() const {
-  return enabled_ && !IsPendingDestroy() && owner_->activeInHierarchy();
-}
-
 void Component::OnPhysicsStep() {
   noPhysicsHook_ = true;
   if (owner_ != nullptr) owner_->engine().StopHooks(*this);

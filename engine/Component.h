@@ -43,8 +43,9 @@ class Component : public Object {
 
   bool enabled() const { return enabled_; }
   void SetEnabled(bool enabled);
-  // Enabled, on an object active in the hierarchy, and not being destroyed.
-  bool isActiveAndEnabled() const;
+  // Enabled, on an object active in the hierarchy, and not being destroyed. Asked before every
+  // hook call, so it is inline (defined in GameObject.h, which every caller includes).
+  inline bool isActiveAndEnabled() const;
 
   // Schedules one of this component's own methods after `seconds` of game time. Several calls of
   // one method may be pending; a destroyed component's calls never run.

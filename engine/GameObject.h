@@ -210,4 +210,8 @@ class GameObject final : public Object {
   mutable bool activeCache_ = false;
 };
 
+inline bool Component::isActiveAndEnabled() const {
+  return enabled_ && !IsPendingDestroy() && owner_->activeInHierarchy();
+}
+
 }  // namespace arena

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <exception>
+#include <numeric>
 #include <string>
 
 #include "engine/Collider.h"
@@ -31,6 +32,8 @@ constexpr float kMaxRayLength = 1e5f;
 // What a Bullet object stands for, in its user index; the user pointer is the component.
 constexpr int kColliderObject = 1;
 constexpr int kBodyObject = 2;
+// Manifolds and collision algorithms kept ready per engine.
+constexpr int kPairPool = 256;
 
 btVector3 ToBt(const Vector3& v) {
   return {v.x, v.y, v.z};
@@ -472,6 +475,13 @@ struct PhysicsWorld::Bullet {
     return x.trigger || y.trigger || x.motion == Motion::Dynamic || y.motion == Motion::Dynamic;
   }
 
+  // The collider behind every contact of the object, if one is: its own, or a body's only one.
+  static Collider* SoleCollider(const btCollisionObject& o) {
+    if (o.getUserIndex() == kColliderObject) return static_cast<Collider*>(o.getUserPointer());
+    const auto& solids = static_cast<const Rigidbody*>(o.getUserPointer())->solids_;
+    return solids.size() == 1 ? solids[0] : nullptr;
+  }
+
   // The collider behind a contact or ray hit; `child` is the compound child index of a body.
   static Collider* ColliderOf(const btCollisionObject& o, int child) {
     if (o.getUserIndex() == kColliderObject) {
@@ -587,9 +597,13 @@ struct PhysicsWorld::Bullet {
   };
 
   // Our algorithm is larger than Bullet's own: the pool they are all made in must fit it.
+  // Bullet's pools of 4096 are filled in at start, several MB per engine, while a match has
+  // fewer than a hundred touching pairs at a time; past the pool Bullet takes them from the heap.
   static btDefaultCollisionConstructionInfo ConfigInfo() {
     btDefaultCollisionConstructionInfo info;
     info.m_customCollisionAlgorithmMaxElementSize = sizeof(RoundBoxAlgorithm);
+    info.m_defaultMaxPersistentManifoldPoolSize = kPairPool;
+    info.m_defaultMaxCollisionAlgorithmPoolSize = kPairPool;
     return info;
   }
 
@@ -621,47 +635,36 @@ struct PhysicsWorld::Bullet {
   std::vector<std::unique_ptr<btCollisionShape>> retired;
 };
 
-struct PhysicsWorld::Touch {
+// The points of one manifold for one pair of colliders, as one run of them in manifold order.
+// A pair mostly has one; a pair that comes up again later has another, taken with the first.
+struct PhysicsWorld::Pair {
   Collider* a;  // the smaller physics id
   Collider* b;
-  ContactPoint point;  // as seen from a
-};
-
-// Where a touch goes in the delivery order: by pair, then in manifold order (its index). Sorted
-// apart from the touches, so the sort compares numbers it holds and moves little.
-struct PhysicsWorld::TouchKey {
   std::uint64_t aId;
   std::uint64_t bId;
-  std::size_t touch;
-  bool operator<(const TouchKey& o) const {
-    if (aId != o.aId) return aId < o.aId;
-    if (bId != o.bId) return bId < o.bId;
-    return touch < o.touch;
-  }
-};
-
-// One touching pair of the step, over the sorted touch keys [begin, end).
-struct PhysicsWorld::Pair {
-  Collider* a;
-  Collider* b;
-  std::uint64_t aId;
-  std::uint64_t bId;
-  Rigidbody* aBody;
-  Rigidbody* bBody;
-  Vector3 relativeVelocity;  // a's body minus b's; solid pairs only
-  std::size_t begin;
-  std::size_t end;
+  std::uint32_t begin;  // its contacts [begin, end), as seen from a; solid pairs only
+  std::uint32_t end;
   bool trigger;
   bool entered;  // a trigger pair that did not overlap in the last step
 };
 
+// What held for a solid pair's bodies at the end of the simulation, before any hook ran.
+struct PhysicsWorld::Solid {
+  std::uint32_t pair;
+  Rigidbody* aBody;
+  Rigidbody* bBody;
+  Vector3 relativeVelocity;  // a's body minus b's
+};
+
 // What one step's callbacks are built in, kept from step to step so a step allocates nothing.
 struct PhysicsWorld::Dispatch {
-  std::vector<Touch> touches;   // in Bullet's manifold order
-  std::vector<TouchKey> order;  // in manifold order
-  std::vector<TouchKey> sorted;
-  std::vector<std::uint32_t> lastOrder;  // the order that sorted the last step's touches
-  std::vector<Pair> pairs;
+  std::vector<Pair> pairs;  // in Bullet's manifold order
+  std::vector<ContactPoint> contacts;
+  // The pairs in delivery order: by colliders, then in manifold order. Until this step's pairs
+  // are read, the order that sorted the last step's.
+  std::vector<std::uint32_t> sorted;
+  std::vector<std::uint32_t> triggers;  // the first pair of each trigger pair, sorted
+  std::vector<Solid> solids;            // and of each solid pair
   std::vector<std::pair<std::uint64_t, std::uint64_t>> overlapping;
   Collision collision;
 };
@@ -1035,57 +1038,79 @@ void PhysicsWorld::CollectAndDispatch() {
   std::unique_ptr<Dispatch> owned = std::move(spare_);
   if (owned == nullptr) owned = std::make_unique<Dispatch>();
   Dispatch& d = *owned;
-  d.touches.clear();
-  d.order.clear();
   d.pairs.clear();
+  d.contacts.clear();
+  d.triggers.clear();
+  d.solids.clear();
   d.overlapping.clear();
 
   btCollisionDispatcher& bd = bt_->dispatcher;
   for (int i = 0, n = bd.getNumManifolds(); i < n; ++i) {
     const btPersistentManifold* m = bd.getManifoldByIndexInternal(i);
-    // A trigger pair's hooks take no contacts: one touch stands for the pair, and further points
-    // of the same manifold for the same pair add nothing.
-    const Collider* triggerA = nullptr;
-    const Collider* triggerB = nullptr;
-    for (int j = 0, np = m->getNumContacts(); j < np; ++j) {
+    const int np = m->getNumContacts();
+    if (np == 0) continue;
+    const btCollisionObject& o0 = *m->getBody0();
+    const btCollisionObject& o1 = *m->getBody1();
+    // A side that is one collider whatever the point; else each point names its body's part.
+    Collider* sole0 = Bullet::SoleCollider(o0);
+    Collider* sole1 = Bullet::SoleCollider(o1);
+    // The run of points for one pair being read, and its pair once a point counted.
+    Collider* runA = nullptr;
+    Collider* runB = nullptr;
+    bool trigger = false;
+    Pair* pair = nullptr;
+    for (int j = 0; j < np; ++j) {
       const btManifoldPoint& pt = m->getContactPoint(j);
-      Collider* a = Bullet::ColliderOf(*m->getBody0(), pt.m_index0);
-      Collider* b = Bullet::ColliderOf(*m->getBody1(), pt.m_index1);
-      if (a == nullptr || b == nullptr || a == b || (a == triggerA && b == triggerB)) continue;
-      bool trigger = a->builtTrigger_ || b->builtTrigger_;
-      float sep = pt.getDistance();
+      Collider* a = sole0 != nullptr ? sole0 : Bullet::ColliderOf(o0, pt.m_index0);
+      Collider* b = sole1 != nullptr ? sole1 : Bullet::ColliderOf(o1, pt.m_index1);
+      if (a == nullptr || b == nullptr || a == b) continue;
+      if (a != runA || b != runB) {
+        runA = a;
+        runB = b;
+        trigger = a->builtTrigger_ || b->builtTrigger_;
+        pair = nullptr;
+      } else if (pair != nullptr && trigger) {
+        // A trigger pair's hooks take no contacts: one point stands for the pair.
+        if (sole0 != nullptr && sole1 != nullptr) break;
+        continue;
+      }
+      const float sep = pt.getDistance();
       if (sep > (trigger ? 0.0f : kContactOffset)) continue;
+      const bool flip = a->physicsId_ > b->physicsId_;
+      if (pair == nullptr) {
+        if (flip) std::swap(a, b);
+        const auto begin = static_cast<std::uint32_t>(d.contacts.size());
+        pair =
+            &d.pairs.emplace_back(a, b, a->physicsId_, b->physicsId_, begin, begin, trigger, false);
+        if (trigger) {
+          if (sole0 != nullptr && sole1 != nullptr) break;
+          continue;
+        }
+      }
       // Bullet's normal points from b's surface towards a.
       ContactPoint cp{(FromBt(pt.getPositionWorldOnA()) + FromBt(pt.getPositionWorldOnB())) * 0.5f,
                       FromBt(pt.m_normalWorldOnB), sep};
-      if (trigger) {
-        triggerA = a;
-        triggerB = b;
-      }
-      if (a->physicsId_ > b->physicsId_) {
-        std::swap(a, b);
-        cp.normal = -cp.normal;
-      }
-      d.order.push_back({a->physicsId_, b->physicsId_, d.touches.size()});
-      d.touches.push_back({a, b, cp});
+      if (flip) cp.normal = -cp.normal;
+      d.contacts.push_back(cp);
+      pair->end = static_cast<std::uint32_t>(d.contacts.size());
     }
   }
   // Sorted by pair, in manifold order within a pair, so the hooks run in the same order on every
   // run. Bullet keeps its manifolds in their order from step to step while no pair comes or goes,
-  // so the last step's order mostly sorts this one's touches too; the keys are all different, so
+  // so the last step's order mostly sorts this one's pairs too; the keys are all different, so
   // an order that sorts them is the one a sort would give.
-  bool reused = false;
-  if (d.lastOrder.size() == d.order.size()) {
-    d.sorted.clear();
-    for (std::uint32_t at : d.lastOrder) d.sorted.push_back(d.order[at]);
-    reused = std::is_sorted(d.sorted.begin(), d.sorted.end());
-  }
-  if (!reused) {
-    d.sorted = d.order;
-    std::sort(d.sorted.begin(), d.sorted.end());
-    d.lastOrder.clear();
-    for (const TouchKey& key : d.sorted)
-      d.lastOrder.push_back(static_cast<std::uint32_t>(key.touch));
+  auto before = [&pairs = d.pairs](std::uint32_t x, std::uint32_t y) {
+    const Pair& p = pairs[x];
+    const Pair& q = pairs[y];
+    if (p.aId != q.aId) return p.aId < q.aId;
+    if (p.bId != q.bId) return p.bId < q.bId;
+    return x < y;
+  };
+  const std::size_t count = d.pairs.size();
+  if (d.sorted.size() != count || !std::is_sorted(d.sorted.begin(), d.sorted.end(), before)) {
+    d.sorted.resize(count);
+    std::iota(d.sorted.begin(), d.sorted.end(), 0u);
+    std::sort(d.sorted.begin(), d.sorted.end(), before);
   }
 
   auto velocityOf = [](const Collider& c) {
@@ -1093,28 +1118,39 @@ void PhysicsWorld::CollectAndDispatch() {
     return rb != nullptr && rb->built_ ? FromBt(rb->body_->getLinearVelocity()) : Vector3::Zero();
   };
   auto last = triggerPairs_.cbegin();
-  for (std::size_t i = 0; i < d.sorted.size();) {
-    std::size_t end = i;
-    while (end < d.sorted.size() && d.sorted[end].aId == d.sorted[i].aId &&
-           d.sorted[end].bId == d.sorted[i].bId) {
+  const auto lastEnd = triggerPairs_.cend();
+  for (std::size_t i = 0; i < count;) {
+    const std::uint32_t at = d.sorted[i];
+    Pair& p = d.pairs[at];
+    const std::uint64_t aId = p.aId;
+    const std::uint64_t bId = p.bId;
+    std::size_t end = i + 1;
+    while (end < count && d.pairs[d.sorted[end]].aId == aId && d.pairs[d.sorted[end]].bId == bId) {
       ++end;
     }
-    const Touch& first = d.touches[d.sorted[i].touch];
-    Collider& a = *first.a;
-    Collider& b = *first.b;
-    // What the hooks are told is what held at the end of the simulation, before any hook ran.
-    Pair pair{&a, &b, a.physicsId_, b.physicsId_, a.body_, b.body_, {}, i, end, false, false};
-    if (a.builtTrigger_ || b.builtTrigger_) {
-      std::pair key{a.physicsId_, b.physicsId_};
-      d.overlapping.push_back(key);
-      pair.trigger = true;
+    if (p.trigger) {
+      d.overlapping.emplace_back(aId, bId);
       // The pairs come in the order of the last step's list: one walk through it finds them.
-      while (last != triggerPairs_.end() && *last < key) ++last;
-      pair.entered = last == triggerPairs_.end() || *last != key;
+      while (last != lastEnd && (last->first < aId || (last->first == aId && last->second < bId))) {
+        ++last;
+      }
+      p.entered = last == lastEnd || last->first != aId || last->second != bId;
+      // A pair of the last step's list stands for one pair of this step's at most.
+      if (!p.entered) ++last;
+      d.triggers.push_back(at);
     } else {
-      pair.relativeVelocity = velocityOf(a) - velocityOf(b);
+      if (end - i > 1) {
+        // The pair's later runs: its contacts all together, in manifold order.
+        const auto begin = static_cast<std::uint32_t>(d.contacts.size());
+        for (std::size_t k = i; k < end; ++k) {
+          const Pair& run = d.pairs[d.sorted[k]];
+          for (std::uint32_t c = run.begin; c < run.end; ++c) d.contacts.push_back(d.contacts[c]);
+        }
+        p.begin = begin;
+        p.end = static_cast<std::uint32_t>(d.contacts.size());
+      }
+      d.solids.push_back({at, p.a->body_, p.b->body_, velocityOf(*p.a) - velocityOf(*p.b)});
     }
-    d.pairs.push_back(pair);
     i = end;
   }
   triggerPairs_.swap(d.overlapping);
@@ -1127,18 +1163,19 @@ void PhysicsWorld::CollectAndDispatch() {
     if (count != 0) Notify(count, which, hook, self, selfId, other, otherId, collision);
   };
 
-  for (const Pair& p : d.pairs) {
+  for (std::uint32_t at : d.triggers) {
+    const Pair& p = d.pairs[at];
     if (!p.entered) continue;
     notify(Hook::TriggerEnter, *p.a, p.aId, *p.b, p.bId, nullptr);
     notify(Hook::TriggerEnter, *p.b, p.bId, *p.a, p.aId, nullptr);
   }
-  for (const Pair& p : d.pairs) {
-    if (!p.trigger) continue;
+  for (std::uint32_t at : d.triggers) {
+    const Pair& p = d.pairs[at];
     notify(Hook::TriggerStay, *p.a, p.aId, *p.b, p.bId, nullptr);
     notify(Hook::TriggerStay, *p.b, p.bId, *p.a, p.aId, nullptr);
   }
-  for (const Pair& p : d.pairs) {
-    if (p.trigger) continue;
+  for (const Solid& solid : d.solids) {
+    const Pair& p = d.pairs[solid.pair];
     for (int side = 0; side < 2; ++side) {
       Collider& self = side == 0 ? *p.a : *p.b;
       Collider& other = side == 0 ? *p.b : *p.a;
@@ -1146,13 +1183,11 @@ void PhysicsWorld::CollectAndDispatch() {
       c.thisCollider = &self;
       c.collider = &other;
       c.gameObject = &other.gameObject();
-      c.rigidbody = side == 0 ? p.bBody : p.aBody;
-      c.relativeVelocity = side == 0 ? p.relativeVelocity : -p.relativeVelocity;
-      c.contacts.clear();
-      for (std::size_t k = p.begin; k < p.end; ++k) {
-        ContactPoint cp = d.touches[d.sorted[k].touch].point;
-        if (side == 1) cp.normal = -cp.normal;
-        c.contacts.push_back(cp);
+      c.rigidbody = side == 0 ? solid.bBody : solid.aBody;
+      c.relativeVelocity = side == 0 ? solid.relativeVelocity : -solid.relativeVelocity;
+      c.contacts.assign(d.contacts.begin() + p.begin, d.contacts.begin() + p.end);
+      if (side == 1) {
+        for (ContactPoint& cp : c.contacts) cp.normal = -cp.normal;
       }
       notify(Hook::CollisionStay, self, side == 0 ? p.aId : p.bId, other, side == 0 ? p.bId : p.aId,
              &c);
@@ -1197,9 +1232,7 @@ void PhysicsWorld::Notify(int count, int which, Hook hook, Collider& self, std::
     Component* comp = receiver.components()[listeners.positions[static_cast<int>(hook)][0]].get();
     // One that ran the base hook is dropped from its list by Deliver.
     if (!LacksHook(*comp, hook)) {
-      if (TakesPart(self, selfId) && TakesPart(other, otherId)) {
-        Call(hook, *comp, receiver, which, self, selfId, other, otherId, collision);
-      }
+      Call(hook, *comp, receiver, which, self, selfId, other, otherId, collision);
       return;
     }
   }
@@ -1267,7 +1300,7 @@ void PhysicsWorld::Deliver(Hook hook, Collider& self, std::uint64_t selfId, Coll
     receivers[1] = &rb->gameObject();
   }
   // Hooks may add components (left out until the next event) or destroy some (skipped from then
-  // on). The scratch list is shared by nested deliveries, hence the index range.
+  // on), and run steps that deliver too: each delivery calls the listeners it listed at its start.
   for (int r = 0; r < 2; ++r) {
     GameObject* receiver = receivers[r];
     if (receiver == nullptr) continue;
@@ -1294,28 +1327,26 @@ void PhysicsWorld::Deliver(Hook hook, Collider& self, std::uint64_t selfId, Coll
       }
       listeners.listedStamp = engine_.sceneStamp();
     }
-    const std::size_t begin = deliverScratch_.size();
     auto& positions = listeners.positions[static_cast<int>(hook)];
     std::size_t kept = 0;
     for (std::uint32_t at : positions) {
       // One that ran the base hook has none of its own: it leaves the list.
-      if (LacksHook(*comps[at], hook)) continue;
-      positions[kept++] = at;
-      deliverScratch_.push_back(comps[at].get());
+      if (!LacksHook(*comps[at], hook)) positions[kept++] = at;
     }
     positions.resize(kept);
-    const std::size_t end = deliverScratch_.size();
-    if (begin == end) continue;
-    struct Trim {
-      std::vector<Component*>& list;
-      std::size_t size;
-      // Only ever shrinks the list: erasing the tail skips resize's growing path.
-      ~Trim() { list.erase(list.begin() + static_cast<std::ptrdiff_t>(size), list.end()); }
-    } trim{deliverScratch_, begin};
-    for (std::size_t i = begin; i < end; ++i) {
-      if (!Call(hook, *deliverScratch_[i], *receiver, r, self, selfId, other, otherId, collision)) {
-        return;
-      }
+    if (kept == 0) continue;
+    // An object has a few listeners; a longer list goes to the heap.
+    constexpr std::size_t kFew = 8;
+    Component* few[kFew];
+    std::vector<Component*> many;
+    Component** listed = few;
+    if (kept > kFew) {
+      many.resize(kept);
+      listed = many.data();
+    }
+    for (std::size_t i = 0; i < kept; ++i) listed[i] = comps[positions[i]].get();
+    for (std::size_t i = 0; i < kept; ++i) {
+      if (!Call(hook, *listed[i], *receiver, r, self, selfId, other, otherId, collision)) return;
     }
   }
 }

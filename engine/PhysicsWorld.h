@@ -55,9 +55,8 @@ class PhysicsWorld {
   friend class Collider;
   friend class Rigidbody;
   struct Bullet;
-  struct Touch;
-  struct TouchKey;
   struct Pair;
+  struct Solid;
   struct Dispatch;
   enum class Hook { TriggerEnter, TriggerStay, CollisionStay };
 
@@ -100,8 +99,6 @@ class PhysicsWorld {
   std::uint64_t nextPhysicsId_ = 1;
   // Overlapping trigger pairs of the last step, as sorted (smaller id, larger id).
   std::vector<std::pair<std::uint64_t, std::uint64_t>> triggerPairs_;
-  // The receivers' components of the events being delivered, reused so a step allocates nothing.
-  std::vector<Component*> deliverScratch_;
   std::unique_ptr<Dispatch> spare_;
 };
 

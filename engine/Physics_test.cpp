@@ -312,6 +312,29 @@ TEST_F(PhysicsTest, UprightBodiesRunOnALargeFloorTouchingItEveryStep) {
   }
 }
 
+// Far more touching pairs than a match ever has at once, solid and trigger, all heard every step.
+TEST_F(PhysicsTest, HundredsOfPairsTouchingAtOnceAreAllHeardEveryStep) {
+  Floor();
+  auto& zone = Zone({0, 0.5f, 0}, {20, 2, 20});
+  auto& zoneProbe = zone.gameObject().AddComponent<ContactProbe>();
+  std::vector<ContactProbe*> probes;
+  for (int i = 0; i < 25; ++i) {
+    for (int k = 0; k < 25; ++k) {
+      Rigidbody& ball = Ball({-9.0f + 0.75f * i, 0.2f, -9.0f + 0.75f * k}, 0.2f);
+      probes.push_back(&ball.gameObject().AddComponent<ContactProbe>());
+    }
+  }
+  Run(10);
+  EXPECT_EQ(zoneProbe.enters, 625);
+  EXPECT_EQ(zoneProbe.stays, 6250);
+  for (const ContactProbe* probe : probes) {
+    EXPECT_EQ(probe->enters, 1);
+    EXPECT_EQ(probe->stays, 10);
+    EXPECT_EQ(probe->collisions, 10);
+    EXPECT_NEAR(probe->gameObject().transform().position().y, 0.2f, 0.01f);
+  }
+}
+
 TEST_F(PhysicsTest, CapsulesAndBoxesRestOnEachOtherAtAnySize) {
   struct Case {
     float floorSize;
@@ -830,6 +853,45 @@ TEST_F(PhysicsTest, ListenersOfOneHookHearAsMuchAsAListenerOfAll) {
   EXPECT_EQ(ballStay.heard, ballProbe.stays);
   EXPECT_EQ(ballCollision.heard, ballProbe.collisions);
   EXPECT_EQ(lateStay.heard, ballProbe.stays - staysBefore);
+}
+
+// However many listeners an object has, each hears every event once, and one that a hook adds
+// hears from the next event on, nested steps run by a hook included.
+TEST_F(PhysicsTest, EveryOneOfManyListenersHearsEachEventOnce) {
+  struct Adder : StayListener {
+    StayListener* added = nullptr;
+    bool nested = false;
+    void OnTriggerStay(Collider& other) override {
+      StayListener::OnTriggerStay(other);
+      if (added != nullptr) return;
+      added = &gameObject().AddComponent<StayListener>();
+      // A step inside the hook: its own event reaches everyone listed by then, the new one too.
+      if (nested) engine().physics().Step(kDt);
+    }
+  };
+  for (int listeners : {2, 8, 9, 20}) {
+    for (bool nested : {false, true}) {
+      SCOPED_TRACE(testing::Message() << listeners << " listeners, nested " << nested);
+      Engine e;
+      Weightless(e);
+      auto& zone = e.CreateObject("Zone").AddComponent<BoxCollider>();
+      zone.size = {4, 4, 4};
+      zone.isTrigger = true;
+      GameObject& ball = e.CreateObject("Ball");
+      ball.AddComponent<SphereCollider>();
+      ball.AddComponent<Rigidbody>();
+      auto& adder = ball.AddComponent<Adder>();
+      adder.nested = nested;
+      std::vector<StayListener*> others;
+      for (int i = 1; i < listeners; ++i) others.push_back(&ball.AddComponent<StayListener>());
+      for (int i = 0; i < 3; ++i) e.Frame(kDt);
+      const int events = nested ? 4 : 3;
+      EXPECT_EQ(adder.heard, events);
+      for (const StayListener* other : others) EXPECT_EQ(other->heard, events);
+      ASSERT_NE(adder.added, nullptr);
+      EXPECT_EQ(adder.added->heard, events - 1);
+    }
+  }
 }
 
 TEST_F(PhysicsTest, ListenerTakingThePlaceOfAnotherComponentHearsTheNextStep) {
