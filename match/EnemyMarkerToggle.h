@@ -17,7 +17,7 @@ class EnemyMarkerToggle : public Component {
 
  private:
   MemberIndex members_;
-  std::vector<bool> local_;  // by avatar of this pass; kept to reuse its storage
+  std::vector<unsigned char> local_;  // by avatar of this pass; kept to reuse its storage
 };
 
 }  // namespace arena

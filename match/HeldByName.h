@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "engine/Engine.h"
+#include "room/SameString.h"
 
 namespace arena {
 
@@ -14,7 +15,7 @@ T* FindHeld(const Engine& engine, Ref<T>& held, std::string_view name) {
   if (T* t = held.get()) {
     const GameObject& o = t->gameObject();
     if (!t->IsPendingDestroy() && !o.IsPendingDestroy() && o.activeInHierarchy() &&
-        o.name() == name) {
+        SameString(o.name(), name)) {
       return t;
     }
   }

@@ -10,6 +10,7 @@
 #include "match/PlayerHealth.h"
 #include "net/client/RealtimeView.h"
 #include "room/AvatarController.h"
+#include "room/SameString.h"
 
 namespace arena {
 
@@ -67,12 +68,12 @@ void HeroStatsSync::OnFrame() {
         builtFrom_ = stats;
         builtText_ = BuildStatsText(*gm);
       }
-      statsText = builtText_;
+      if (!SameString(statsText, builtText_)) statsText = builtText_;
     }
   }
   if (statsText.empty()) return;
   // Likewise the parse, redone when the text differs from the one parsed last.
-  if (!parsedOnce_ || parsedFrom_ != statsText) {
+  if (!parsedOnce_ || !SameString(parsedFrom_, statsText)) {
     parsedOnce_ = true;
     parsedFrom_ = statsText;
     const std::optional<std::vector<std::int32_t>> parsed = ParseStatsText(statsText);

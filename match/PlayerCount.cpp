@@ -9,20 +9,22 @@
 #include "match/TeamMember.h"
 #include "match/Teams.h"
 #include "room/LeaderboardShowcase.h"
+#include "room/SameString.h"
 
 namespace arena {
 namespace {
 
+// The labels show the same texts frame after frame: a text is written only where it differs.
 void SetText(const Ref<TextLabel>& label, const std::string& text) {
-  if (label) label->text = text;
+  if (TextLabel* l = label.get(); l != nullptr && !SameString(l->text, text)) l->text = text;
 }
 // Straight from the literal: a temporary string of a text this long would be allocated.
 void SetText(const Ref<TextLabel>& label, const char* text) {
-  if (label) label->text = text;
+  if (TextLabel* l = label.get(); l != nullptr && !SameString(l->text, text)) l->text = text;
 }
 
 void SetActive(const Ref<GameObject>& o, bool active) {
-  if (o) o->SetActive(active);
+  if (GameObject* g = o.get(); g != nullptr && g->activeSelf() != active) g->SetActive(active);
 }
 
 // Rewrites only the entries that differ: the lists are the same frame after frame.

@@ -19,6 +19,7 @@
 #include "net/client/RealtimeView.h"
 #include "room/AvatarController.h"
 #include "room/HeroModelSelector.h"
+#include "room/SameString.h"
 
 namespace arena {
 namespace {
@@ -90,7 +91,7 @@ void PlayerHealth::OnFrame() {
       shownHealth_ = health.Get();
       healthText_ = std::to_string(shownHealth_);
     }
-    healthLabel->text = healthText_;
+    if (!SameString(healthLabel->text, healthText_)) healthLabel->text = healthText_;
   }
   if (health.Get() <= 0 && IsLocallyOwned(gameObject())) Die();
   lastSeenHealth_ = health.Get();

@@ -6,6 +6,7 @@
 #include "match/TeamMember.h"
 #include "match/Teams.h"
 #include "room/HeroModelSelector.h"
+#include "room/SameString.h"
 
 namespace arena {
 namespace {
@@ -24,21 +25,38 @@ void Fill(const std::vector<TeamMember*>& members, std::vector<Ref<TeamMember>>&
   }
 }
 
+// Shows the same pictures and names frame after frame: each is read once, and a text or a
+// switch is written only where it differs from what the slot already shows. The lists' lengths
+// and places are read once up front, as a write to a text would otherwise make them be read again.
 void ShowSlots(const std::vector<Ref<TeamMember>>& members,
                const std::vector<Ref<HeroModelSelector>>& heroes,
                const std::vector<Ref<Image>>& icons, const std::vector<Ref<TextLabel>>& names,
                const std::vector<std::string>& heroIcons) {
-  for (std::size_t i = 0; i < members.size(); ++i) {
-    if (i < icons.size() && icons[i]) {
-      icons[i]->SetEnabled(true);
-      const int hero = heroes[i] ? heroes[i]->heroIndex : -1;
-      if (hero >= 0 && static_cast<std::size_t>(hero) < heroIcons.size()) {
-        icons[i]->sprite = heroIcons[static_cast<std::size_t>(hero)];
+  const std::size_t count = members.size();
+  const std::size_t iconCount = icons.size();
+  const std::size_t nameCount = names.size();
+  const std::size_t spriteCount = heroIcons.size();
+  const Ref<TeamMember>* member = members.data();
+  const Ref<HeroModelSelector>* hero = heroes.data();
+  const Ref<Image>* icon = icons.data();
+  const Ref<TextLabel>* name = names.data();
+  const std::string* sprites = heroIcons.data();
+  for (std::size_t i = 0; i < count; ++i) {
+    if (Image* image = i < iconCount ? icon[i].get() : nullptr) {
+      if (!image->enabled()) image->SetEnabled(true);
+      const HeroModelSelector* selector = hero[i].get();
+      const int index = selector != nullptr ? selector->heroIndex : -1;
+      if (index >= 0 && static_cast<std::size_t>(index) < spriteCount) {
+        const std::string& sprite = sprites[static_cast<std::size_t>(index)];
+        if (!SameString(image->sprite, sprite)) image->sprite = sprite;
       }
     }
-    if (i < names.size() && names[i] && members[i]) {
-      names[i]->text = members[i]->gameObject().name();
-      names[i]->SetEnabled(true);
+    TextLabel* label = i < nameCount ? name[i].get() : nullptr;
+    const TeamMember* m = label != nullptr ? member[i].get() : nullptr;
+    if (m != nullptr) {
+      const std::string& shown = m->gameObject().name();
+      if (!SameString(label->text, shown)) label->text = shown;
+      if (!label->enabled()) label->SetEnabled(true);
     }
   }
 }

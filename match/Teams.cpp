@@ -17,40 +17,30 @@ TeamLists GatherMembers(const Engine& engine) {
   return lists;
 }
 
-void MemberIndex::Refresh(const Engine& engine) {
-  // Nothing tagged, destroyed, reparented, switched or given components since the last look.
-  if (&engine == seenEngine_ && engine.sceneStamp() == seenStamp_) return;
+void MemberIndex::Rebuild(const Engine& engine) {
   seenEngine_ = &engine;
   seenStamp_ = engine.sceneStamp();
   engine.FindAllWithTag(kPlayerTag, scratch_);
-  entries_.clear();
-  for (GameObject* o : scratch_) entries_.push_back({o->GetComponent<TeamMember>()});
+  players_ = scratch_.size();
+  members_.clear();
+  for (GameObject* o : scratch_) {
+    if (auto* member = o->GetComponent<TeamMember>()) members_.push_back(member);
+  }
 }
 
 const TeamLists& MemberIndex::Gather() {
   lists_.red.clear();
   lists_.blue.clear();
-  for (const Entry& e : entries_) {
-    TeamMember* member = e.member.get();
-    if (member == nullptr) continue;
+  for (TeamMember* member : members_) {
     if (SameText(member->teamCode, kRedCode)) lists_.red.push_back(member);
     if (SameText(member->teamCode, kBlueCode)) lists_.blue.push_back(member);
   }
   return lists_;
 }
 
-const std::vector<TeamMember*>& MemberIndex::All() {
-  all_.clear();
-  for (const Entry& e : entries_) {
-    if (TeamMember* member = e.member.get()) all_.push_back(member);
-  }
-  return all_;
-}
-
 TeamMember* MemberIndex::Local() const {
-  for (const Entry& e : entries_) {
-    TeamMember* member = e.member.get();
-    if (member != nullptr && IsLocallyOwned(member->gameObject())) return member;
+  for (TeamMember* member : members_) {
+    if (IsLocallyOwned(member->gameObject())) return member;
   }
   return nullptr;
 }

@@ -2,10 +2,12 @@
 // The team codes and the two tests applied to them, member gathering, and the local avatar.
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "engine/Engine.h"
 #include "engine/GameObject.h"
 #include "engine/Object.h"
 
@@ -25,11 +27,8 @@ inline constexpr const char* kPlayerTag = "Player";
 // Exact comparison for the short codes and tags tested on every frame and trigger contact: with
 // a literal the length is known, so it compiles to a word compare instead of a library call.
 inline bool SameText(std::string_view text, std::string_view exact) {
-  if (text.size() != exact.size()) return false;
-  for (std::size_t i = 0; i < exact.size(); ++i) {
-    if (text[i] != exact[i]) return false;
-  }
-  return true;
+  return text.size() == exact.size() &&
+         (exact.empty() || std::memcmp(text.data(), exact.data(), exact.size()) == 0);
 }
 inline bool HasTag(const GameObject& object, std::string_view tag) {
   return SameText(object.tag(), tag);
@@ -66,25 +65,29 @@ TeamLists GatherMembers(const Engine& engine);
 // Refresh once per pass (it is the one tag look-up), then read as often as the pass needs.
 class MemberIndex {
  public:
-  void Refresh(const Engine& engine);
+  void Refresh(const Engine& engine) {
+    // Nothing tagged, destroyed, reparented, switched or given components since the last look:
+    // the check every pass makes, kept in line and apart from the look itself.
+    if (&engine != seenEngine_ || engine.sceneStamp() != seenStamp_) Rebuild(engine);
+  }
   // This frame's members by exact code, as GatherMembers; valid until the next Refresh.
   const TeamLists& Gather();
   // The locally owned member, as LocalMember.
   TeamMember* Local() const;
   // Every avatar's member, whatever its code, in the engine's order; valid until the next Refresh.
-  const std::vector<TeamMember*>& All();
+  const std::vector<TeamMember*>& All() const { return members_; }
   // Whether any "Player" object, member or not, was there at the last Refresh.
-  bool anyPlayer() const { return !entries_.empty(); }
+  bool anyPlayer() const { return players_ != 0; }
 
  private:
-  // One per "Player" object, in the engine's order.
-  struct Entry {
-    Ref<TeamMember> member;  // empty where it has none
-  };
-  std::vector<Entry> entries_;
+  void Rebuild(const Engine& engine);
+  // The members of the "Player" objects, in the engine's order, as the last look found them.
+  // Held as plain pointers between passes: none of them can be destroyed, nor marked for it,
+  // without the scene stamp moving, and then the next Refresh looks again.
+  std::vector<TeamMember*> members_;
+  std::size_t players_ = 0;
   // Reused from pass to pass, so reading the lists allocates nothing once they have grown.
   TeamLists lists_;
-  std::vector<TeamMember*> all_;
   std::vector<GameObject*> scratch_;  // this pass's "Player" objects
   // The engine and its scene stamp at the last look-up.
   const Engine* seenEngine_ = nullptr;

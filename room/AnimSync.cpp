@@ -6,6 +6,7 @@
 #include "engine/GameObject.h"
 #include "engine/PrefStore.h"
 #include "room/HeroModelSelector.h"
+#include "room/SameString.h"
 
 namespace arena {
 namespace {
@@ -36,7 +37,8 @@ void AnimSync::OnFrame() {
       heroModelSelector = found;
     }
   }
-  if (feed_ && feed_->intact() && anim == fedAnim_ && SameAnimators(animators, fedAnimators_)) {
+  if (feed_ && feed_->intact() && SameString(anim, fedAnim_) &&
+      SameAnimators(animators, fedAnimators_)) {
     feed_->Repeat();
   } else {
     feed_ = std::make_shared<RepeatFeed>();

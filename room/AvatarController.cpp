@@ -1,6 +1,7 @@
 #include "room/AvatarController.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
@@ -13,6 +14,12 @@ namespace arena {
 namespace {
 bool IsSprinter(int hero) {
   return hero == 3 || hero == 7;
+}
+
+// Bit for bit: a held result is only reused for exactly the inputs it came from.
+template <class T>
+bool SameBits(const T& a, const T& b) {
+  return std::memcmp(&a, &b, sizeof(T)) == 0;
 }
 }  // namespace
 
@@ -177,22 +184,40 @@ void AvatarController::AnimateCharacter() {
   Rigidbody* body = _rigidbody.get();
   if (character == nullptr || body == nullptr) return;
   Transform& model = character->transform();
-  Vector3 heading = ProjectVectorOntoGroundPlane(model.localRotation() * Vector3::Forward());
+  // The turn reads the model's own rotation, the two movements and, only when the avatar runs
+  // fast enough to face its motion, the velocity: a standing or steadily running avatar gives the
+  // same inputs step after step, and so the same turn.
+  TurnInputs in{model.localRotation(),
+                _targetMovement,
+                _movement,
+                {},
+                engine().fixedDeltaTime(),
+                GetRigidbodyForwardVelocity(*body) >= kFacingSpeed};
+  if (in.facing) in.velocity = body->velocity();
+  if (!turnHeld_ || !SameBits(in, heldTurnInputs_)) {
+    heldTurnInputs_ = in;
+    heldTurn_ = ComputeTurn(in);
+    turnHeld_ = true;
+  }
+  if (heldTurn_) model.SetLocalRotation(*heldTurn_);
+}
+
+std::optional<Quaternion> AvatarController::ComputeTurn(const TurnInputs& in) {
+  Vector3 heading = ProjectVectorOntoGroundPlane(in.rotation * Vector3::Forward());
   Quaternion headingRotation =
       heading.SqrMagnitude() > 0 ? Quaternion::LookRotation(heading) : Quaternion::Identity();
-  Vector3 t = _targetMovement.Magnitude() > kZeroLength ? _targetMovement.Normalized() : Vector3();
-  Vector3 m = _movement.Magnitude() > kZeroLength ? _movement.Normalized() : Vector3();
+  Vector3 t = in.target.Magnitude() > kZeroLength ? in.target.Normalized() : Vector3();
+  Vector3 m = in.movement.Magnitude() > kZeroLength ? in.movement.Normalized() : Vector3();
   float lean = 0;
   if (t.SqrMagnitude() > 0) lean = SignedAngle2D(t, m) * kRadToDeg;
   lean = Clamp(lean, -kLeanLimit, kLeanLimit);
   Quaternion leanRotation = Quaternion::AngleAxis(lean, Vector3::Forward());
   Vector3 up = (headingRotation * leanRotation) * Vector3::Up();
   Vector3 look = heading;
-  if (GetRigidbodyForwardVelocity(*body) >= kFacingSpeed) look = body->velocity().Normalized();
-  if (look.SqrMagnitude() == 0) return;
+  if (in.facing) look = in.velocity.Normalized();
+  if (look.SqrMagnitude() == 0) return std::nullopt;
   Quaternion target = Quaternion::LookRotation(look, up);
-  model.SetLocalRotation(
-      Quaternion::Slerp(model.localRotation(), target, 5 * engine().fixedDeltaTime()));
+  return Quaternion::Slerp(in.rotation, target, 5 * in.step);
 }
 
 }  // namespace arena

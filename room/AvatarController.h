@@ -7,6 +7,9 @@
 // Other components steer it through its public fields: the room connection manager writes
 // `LagMultiplier`, the health component `mobility`, the hero stats `speedBonus`.
 
+#include <cstdint>
+#include <optional>
+
 #include "engine/Animator.h"
 #include "engine/Component.h"
 #include "engine/Math.h"
@@ -84,10 +87,29 @@ class AvatarController : public Component {
   void AnimateCharacter();
   void PlaceInTeamHalf(int zLow, int zHigh);
 
+  // Everything the model's turn is worked out from, laid out without padding so that two can be
+  // compared bit for bit.
+  struct TurnInputs {
+    Quaternion rotation;   // the model's local rotation
+    Vector3 target;        // _targetMovement
+    Vector3 movement;      // _movement
+    Vector3 velocity;      // the body's, when facing; zero otherwise
+    float step;            // the fixed physics step
+    std::uint32_t facing;  // fast enough to face the motion
+  };
+  static_assert(sizeof(TurnInputs) == 15 * sizeof(float));
+  // The model's new local rotation, or nothing when it has nowhere to look.
+  static std::optional<Quaternion> ComputeTurn(const TurnInputs& in);
+
   // A sprint press seen by a frame that had no physics step waits for the next step, and a
   // frame with several steps sprints once.
   bool sprintQueued_ = false;
   std::uint64_t sprintFrame_ = 0;
+
+  // The last turn of the model and what it was worked out from.
+  bool turnHeld_ = false;
+  TurnInputs heldTurnInputs_{};
+  std::optional<Quaternion> heldTurn_;
 };
 
 }  // namespace arena

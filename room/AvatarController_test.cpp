@@ -213,6 +213,47 @@ TEST_F(AvatarControllerTest, ModelFacesTheMotionAndBanksIntoTurns) {
   EXPECT_LE(most, 45.5f);
 }
 
+// The model's turn is kept while its inputs stay the same, so a change of any one of them must
+// still show on the very next step.
+TEST_F(AvatarControllerTest, TheModelTurnAnswersEachOfItsInputsAtTheNextStep) {
+  Land();
+  Transform& model = controller()._character->transform();
+  room.world.Pump(1);
+
+  // Standing still keeps the heading the model has, even one given to it from outside.
+  const Quaternion given = Quaternion::Euler({0, 90, 0});
+  model.SetLocalRotation(given);
+  room.world.Step();
+  EXPECT_LT(Quaternion::Angle(model.localRotation(), given), 0.01f);
+
+  // Running along +x, it faces the motion; a push upwards tilts it up with the motion.
+  engine().input().SetAxis("Horizontal", 1);
+  room.world.Pump(3);
+  ASSERT_LT(std::abs((model.localRotation() * Vector3::Forward()).y), 0.01f);
+  Vector3 v = body().velocity();
+  body().SetVelocity({v.x, 15, v.z});
+  room.world.Step();
+  EXPECT_GT((model.localRotation() * Vector3::Forward()).y, 0.02f);
+
+  // Let go while still moving: the lean into the stop shows at once.
+  room.world.Pump(2);
+  const Quaternion running = model.localRotation();
+  engine().input().SetAxis("Horizontal", 0);
+  engine().input().SetAxis("Vertical", -1);
+  room.world.Step();
+  EXPECT_GT(Quaternion::Angle(model.localRotation(), running), 0.01f);
+
+  // A walk too slow to face the motion: the lean follows the movement alone.
+  controller().LagMultiplier = 0.02f;  // 0.9 units a second
+  engine().input().SetAxis("Vertical", 0);
+  engine().input().SetAxis("Horizontal", 1);
+  room.world.Pump(4);
+  const Quaternion walking = model.localRotation();
+  controller()._movement = {0, 0, 0.9f};
+  room.world.Step();
+  EXPECT_GT(Quaternion::Angle(model.localRotation(), walking), 0.5f);
+}
+
 TEST_F(AvatarControllerTest, OnlyTheOwnersCopyKeepsTheController) {
   Player& other = room.world.Join();
   room.world.PumpUntil([&] { return CopyOf(other, IdOf(*avatar)) != nullptr; });

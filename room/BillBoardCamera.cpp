@@ -17,10 +17,42 @@ bool Same(const T& a, const T& b) {
 
 }  // namespace
 
+// A transform's world pose is worked out from the local fields up its chain alone, and each of
+// them counts its changes, a new parent included; so equal counts at every level, starting from
+// this same object, mean the same chain in the same poses.
+bool BillBoardCamera::ChainUnchanged() const {
+  std::size_t depth = 0;
+  for (const GameObject* o = &gameObject(); o != nullptr; o = o->parent()) {
+    if (depth == chainDepth_ || o->transform().version() != chainVersions_[depth]) return false;
+    ++depth;
+  }
+  return depth == chainDepth_;
+}
+
+void BillBoardCamera::RecordChain() {
+  std::size_t depth = 0;
+  for (const GameObject* o = &gameObject(); o != nullptr; o = o->parent()) {
+    if (depth == kChainLimit) {
+      chainHeld_ = false;
+      return;
+    }
+    chainVersions_[depth++] = o->transform().version();
+  }
+  chainDepth_ = depth;
+  chainHeld_ = true;
+}
+
 void BillBoardCamera::OnFrame() {
   Camera* camera = Camera::Main(engine());
   if (camera == nullptr) return;
   const Quaternion view = camera->transform().rotation();
+  if (chainHeld_ && Same(view, heldView_) && ChainUnchanged()) return;
+  Turn(view);
+  heldView_ = view;
+  RecordChain();  // after Turn, whose own turn counts as a change
+}
+
+void BillBoardCamera::Turn(const Quaternion& view) {
   const Vector3 forward = view * Vector3::Forward();
   const Vector3 up = view * Vector3::Up();
   Transform& t = transform();

@@ -4,6 +4,7 @@
 #include "engine/GameObject.h"
 #include "engine/PrefStore.h"
 #include "net/client/RealtimeView.h"
+#include "room/SameString.h"
 
 namespace arena {
 
@@ -18,8 +19,9 @@ void NameScript::OnFrame() {
   // Both stay the same frame after frame; writing an equal string again would only copy it.
   static const std::string kNone;
   const std::string& wanted = name ? *name : kNone;
-  if (gameObject().name() != wanted) gameObject().SetName(wanted);
-  if (TextLabel* label = nametext.get(); label != nullptr && label->text != gameObject().name()) {
+  if (!SameString(gameObject().name(), wanted)) gameObject().SetName(wanted);
+  if (TextLabel* label = nametext.get();
+      label != nullptr && !SameString(label->text, gameObject().name())) {
     label->text = gameObject().name();
   }
 }

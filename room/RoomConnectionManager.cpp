@@ -163,13 +163,19 @@ void RoomConnectionManager::UpdatePing(float q) {
       avatar->LagMultiplier = 30 / q;
       if (!leavePending) {
         Invoke(&RoomConnectionManager::Disconnectd, kHighPingLeaveDelay);
+        leaveScheduled_ = true;
         leavePending = true;
       }
       if (pingIndicator) pingIndicator->Play("RedPing");
     } else if (q < 71) {
       if (pingIndicator) pingIndicator->Play("GreenPink");
       leavePending = false;
-      CancelInvoke(&RoomConnectionManager::Disconnectd);
+      // A cancel reads through every pending call of the engine; with no leave scheduled since
+      // the last one there is nothing to find.
+      if (leaveScheduled_) {
+        CancelInvoke(&RoomConnectionManager::Disconnectd);
+        leaveScheduled_ = false;
+      }
     }
   }
 }

@@ -72,6 +72,8 @@ class RoomConnectionManager : public Component {
  private:
   std::optional<net::AppSettings> chosen_;
   bool spawned_ = false;  // the avatar was spawned; it may be gone by now
+  // UpdatePing scheduled a leave since it last cancelled one; the game schedules it nowhere else.
+  bool leaveScheduled_ = false;
 };
 
 }  // namespace arena

@@ -74,8 +74,13 @@ TEST(BillBoardCamera, FacesTheWayTheCameraFaces) {
 // tag must hold exactly the turn LookAt gives, the one every frame used to compute afresh.
 TEST(BillBoardCamera, AfterEveryKindOfChangeTurnsExactlyAsLookAt) {
   CameraScene s;
+  // The camera hangs from a rig and the avatar stands on a platform, so that a turn from above
+  // either of them reaches the tag with no count of their own moving.
+  GameObject& rig = s.engine.CreateObject("Rig");
+  s.camera.gameObject().SetParent(&rig);
   s.camera.transform().SetEulerAngles({20, 130, 0});
-  GameObject& avatar = s.engine.CreateObject("Avatar");
+  GameObject& platform = s.engine.CreateObject("Platform");
+  GameObject& avatar = s.engine.CreateObject("Avatar", &platform);
   avatar.transform().SetPosition({1.5f, 0.25f, -3});
   GameObject& tag = s.engine.CreateObject("NameTag", &avatar);
   tag.transform().SetLocalPosition({0, 5.2f, 0});
@@ -101,6 +106,18 @@ TEST(BillBoardCamera, AfterEveryKindOfChangeTurnsExactlyAsLookAt) {
        [&] {
          s.camera.transform().SetEulerAngles({-10, 40, 5});
        }},
+      {"camera moved without turning",
+       [&] {
+         s.camera.transform().SetPosition({3, 4, 5});
+       }},
+      {"camera rig turned",
+       [&] {
+         rig.transform().SetEulerAngles({5, -60, 0});
+       }},
+      {"platform turned",
+       [&] {
+         platform.transform().SetEulerAngles({0, 0, 25});
+       }},
       {"tag turned elsewhere",
        [&] {
          tag.transform().SetLocalRotation(Quaternion::Euler({0, 90, 0}));
@@ -117,6 +134,11 @@ TEST(BillBoardCamera, AfterEveryKindOfChangeTurnsExactlyAsLookAt) {
       {"tag turned elsewhere again",
        [&] {
          tag.transform().SetLocalRotation(Quaternion::Euler({45, 0, 0}));
+       }},
+      {"tag put on the platform", [&] { tag.SetParent(&platform); }},
+      {"platform turned again",
+       [&] {
+         platform.transform().SetEulerAngles({0, 70, 0});
        }},
   };
   for (const Change& c : changes) {
