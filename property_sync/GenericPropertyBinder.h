@@ -131,9 +131,9 @@ class GenericPropertyBinder : public Family {
     return target.lifeToken() == _readTarget && SameChars(PropertyName, _readName);
   }
   // The look-up and the peek that follows one stay out of line, so that a read whose look-up is
-  // kept runs through a few compares into the field or the property's own getter. A property
-  // published as a plain field of T is read from the field's address in the target, which holds
-  // while the target does.
+  // kept runs through a few compares into the field or the property's own getter. A text
+  // published as a plain field is read from the field's address in the target, which holds while
+  // the target does.
   [[gnu::noinline]] const PropertyInfo* LookUpRead(const Component& target) const {
     _readInfo = FindBindableProperty(target, PropertyName);
     _readTarget = target.lifeToken();
@@ -189,7 +189,7 @@ class GenericPropertyBinder : public Family {
   // What every read looks at comes first, next to Target and PropertyName, so that a read
   // touches as few cache lines of the binder as it can.
   mutable std::shared_ptr<LifeToken> _readTarget;
-  mutable const void* _readField = nullptr;  // null unless the property is a plain field of T
+  mutable const void* _readField = nullptr;  // null unless the property is a plain text field
   mutable std::string _readName;
   mutable const PropertyInfo* _readInfo = nullptr;
   mutable bool _readStringField = false;
