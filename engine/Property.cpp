@@ -27,10 +27,10 @@ const PropertyInfo* PropertyTable::Find(std::string_view name) const {
   return it == index_.end() ? nullptr : &properties_[it->second];
 }
 
-void PropertyTable::Insert(PropertyInfo info) {
+PropertyInfo& PropertyTable::Insert(PropertyInfo info) {
   assert(index_.find(info.name) == index_.end() && "property published twice");
   index_.emplace(info.name, properties_.size());
-  properties_.push_back(std::move(info));
+  return properties_.emplace_back(std::move(info));
 }
 
 }  // namespace arena

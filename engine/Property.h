@@ -68,6 +68,14 @@ struct PropertyInfo {
   // For a text property published as a field or through an accessor that returns a reference:
   // the value without a copy, the same value `get` returns. Empty otherwise.
   std::function<TextPeek(const Component&)> peekText;
+  // For a property published as a plain field: the field's address in a given component. A
+  // reader that holds on to that component may load the field from there instead of calling
+  // `get`, which reads nothing else. The field holds `type`, or a std::string for a text that is
+  // never null (`stringField`). Empty otherwise.
+  std::function<const void*(const Component&)> fieldAt;
+  bool stringField = false;
+  // For an int property: the value `get` returns, without the variant around it.
+  std::function<std::int32_t(const Component&)> getInt;
 };
 
 // A field of type F can back a property of type T.
@@ -132,7 +140,7 @@ class PropertyTable {
   // `read` returns the value, or a reference to it, from a const C&; `setter` is a member
   // function of C or a callable on (C&, const T&), or null for a read-only property.
   template <class C, class T, class Read, class Setter>
-  PropertyTable& AddRead(std::string name, Read read, Setter setter) {
+  PropertyInfo& AddRead(std::string name, Read read, Setter setter) {
     std::function<void(Component&, const PropertyValue&)> set;
     if constexpr (std::is_member_function_pointer_v<Setter>) {
       if (setter != nullptr) {
@@ -145,30 +153,46 @@ class PropertyTable {
         setter(static_cast<C&>(c), std::get<T>(v));
       };
     }
+    std::function<std::int32_t(const Component&)> getInt;
+    if constexpr (std::is_same_v<T, std::int32_t>) {
+      getInt = [read](const Component& c) -> std::int32_t {
+        return read(static_cast<const C&>(c));
+      };
+    }
     std::function<TextPeek(const Component&)> peekText;
     if constexpr (std::is_same_v<T, Text> &&
                   std::is_lvalue_reference_v<std::invoke_result_t<Read, const C&>>) {
       peekText = [read](const Component& c) { return Peek(read(static_cast<const C&>(c))); };
     }
-    Insert(PropertyInfo{std::move(name), ValueTypeOf<T>(),
-                        [read](const Component& c) {
-                          return PropertyValue(std::in_place_type<T>,
-                                               read(static_cast<const C&>(c)));
-                        },
-                        std::move(set), std::move(peekText)});
-    return *this;
+    return Insert(PropertyInfo{std::move(name),
+                               ValueTypeOf<T>(),
+                               [read](const Component& c) {
+                                 return PropertyValue(std::in_place_type<T>,
+                                                      read(static_cast<const C&>(c)));
+                               },
+                               std::move(set),
+                               std::move(peekText),
+                               {},
+                               false,
+                               std::move(getInt)});
   }
   template <class C, class T, class Getter, class Setter>
   PropertyTable& AddAccessors(std::string name, Getter getter, Setter setter) {
-    return AddRead<C, std::decay_t<T>>(
+    AddRead<C, std::decay_t<T>>(
         std::move(name), [getter](const C& c) -> decltype(auto) { return (c.*getter)(); }, setter);
+    return *this;
   }
   template <class C, class T, class F, class Setter>
   PropertyTable& AddFieldRead(std::string name, F C::*field, Setter setter) {
-    return AddRead<C, T>(
+    PropertyInfo& info = AddRead<C, T>(
         std::move(name), [field](const C& c) -> const F& { return c.*field; }, setter);
+    info.fieldAt = [field](const Component& c) -> const void* {
+      return &(static_cast<const C&>(c).*field);
+    };
+    info.stringField = !std::is_same_v<T, F>;
+    return *this;
   }
-  void Insert(PropertyInfo info);
+  PropertyInfo& Insert(PropertyInfo info);
   std::vector<PropertyInfo> properties_;
   struct NameHash {
     using is_transparent = void;

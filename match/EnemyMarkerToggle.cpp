@@ -3,7 +3,7 @@
 #include "engine/Engine.h"
 #include "match/TeamMember.h"
 #include "match/Teams.h"
-#include "room/SameString.h"
+#include "engine/SameString.h"
 
 namespace arena {
 

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "engine/Engine.h"
-#include "room/SameString.h"
+#include "engine/SameString.h"
 
 namespace arena {
 

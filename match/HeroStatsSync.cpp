@@ -10,7 +10,7 @@
 #include "match/PlayerHealth.h"
 #include "net/client/RealtimeView.h"
 #include "room/AvatarController.h"
-#include "room/SameString.h"
+#include "engine/SameString.h"
 
 namespace arena {
 

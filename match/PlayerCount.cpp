@@ -9,7 +9,7 @@
 #include "match/TeamMember.h"
 #include "match/Teams.h"
 #include "room/LeaderboardShowcase.h"
-#include "room/SameString.h"
+#include "engine/SameString.h"
 
 namespace arena {
 namespace {

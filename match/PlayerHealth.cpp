@@ -19,7 +19,7 @@
 #include "net/client/RealtimeView.h"
 #include "room/AvatarController.h"
 #include "room/HeroModelSelector.h"
-#include "room/SameString.h"
+#include "engine/SameString.h"
 
 namespace arena {
 namespace {

@@ -6,7 +6,7 @@
 #include "match/TeamMember.h"
 #include "match/Teams.h"
 #include "room/HeroModelSelector.h"
-#include "room/SameString.h"
+#include "engine/SameString.h"
 
 namespace arena {
 namespace {

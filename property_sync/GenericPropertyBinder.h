@@ -54,9 +54,15 @@ class GenericPropertyBinder : public Family {
     const Component* target = Target.get();
     if (target == nullptr) Fail(BinderError::Kind::MissingObject, BinderError::Access::Read);
     const PropertyInfo* info = ReadProperty(*target);
-    if (info == nullptr) {
-      if constexpr (std::is_same_v<T, Text>) return std::nullopt;
-      Fail(BinderError::Kind::MissingProperty, BinderError::Access::Read, target);
+    if constexpr (std::is_same_v<T, Text>) {
+      if (_readField != nullptr) return FieldValue();
+      if (info == nullptr) return std::nullopt;
+    } else {
+      if (info == nullptr)
+        Fail(BinderError::Kind::MissingProperty, BinderError::Access::Read, target);
+    }
+    if constexpr (std::is_same_v<T, std::int32_t>) {
+      if (info->getInt) return info->getInt(*target);
     }
     PropertyValue value = info->get(*target);
     if (T* typed = std::get_if<T>(&value)) return std::move(*typed);
@@ -72,6 +78,7 @@ class GenericPropertyBinder : public Family {
     const Component* target = Target.get();
     if (target == nullptr) Fail(BinderError::Kind::MissingObject, BinderError::Access::Read);
     if (!ReadKept(*target)) return PeekAfterLookUp(*target, copyOnly);
+    if (_readField != nullptr) return FieldPeek();
     return Peek(_readInfo, *target, copyOnly);
   }
 
@@ -124,15 +131,32 @@ class GenericPropertyBinder : public Family {
     return target.lifeToken() == _readTarget && SameChars(PropertyName, _readName);
   }
   // The look-up and the peek that follows one stay out of line, so that a read whose look-up is
-  // kept runs through a few compares into the property's own getter.
+  // kept runs through a few compares into the field or the property's own getter. A text
+  // published as a plain field is read from the field's address in the target, which holds while
+  // the target does.
   [[gnu::noinline]] const PropertyInfo* LookUpRead(const Component& target) const {
     _readInfo = FindBindableProperty(target, PropertyName);
     _readTarget = target.lifeToken();
     _readName = PropertyName;
+    const bool field = std::is_same_v<T, Text> && _readInfo != nullptr && _readInfo->fieldAt &&
+                       _readInfo->type == ValueType::Text;
+    _readField = field ? _readInfo->fieldAt(target) : nullptr;
+    _readStringField = field && _readInfo->stringField;
     return _readInfo;
   }
   [[gnu::noinline]] TextPeek PeekAfterLookUp(const Component& target, bool& copyOnly) const {
-    return Peek(LookUpRead(target), target, copyOnly);
+    const PropertyInfo* info = LookUpRead(target);
+    if (_readField != nullptr) return FieldPeek();
+    return Peek(info, target, copyOnly);
+  }
+  TextPeek FieldPeek() const requires std::is_same_v<T, Text> {
+    if (_readStringField) return static_cast<const std::string*>(_readField);
+    const Text& text = *static_cast<const Text*>(_readField);
+    return text ? &*text : nullptr;
+  }
+  Text FieldValue() const requires std::is_same_v<T, Text> {
+    if (_readStringField) return Text(*static_cast<const std::string*>(_readField));
+    return *static_cast<const Text*>(_readField);
   }
   static TextPeek Peek(const PropertyInfo* info, const Component& target, bool& copyOnly) {
     if (info == nullptr) return nullptr;
@@ -165,8 +189,10 @@ class GenericPropertyBinder : public Family {
   // What every read looks at comes first, next to Target and PropertyName, so that a read
   // touches as few cache lines of the binder as it can.
   mutable std::shared_ptr<LifeToken> _readTarget;
+  mutable const void* _readField = nullptr;  // null unless the property is a plain text field
   mutable std::string _readName;
   mutable const PropertyInfo* _readInfo = nullptr;
+  mutable bool _readStringField = false;
   SetterCache _setterCache;
 };
 

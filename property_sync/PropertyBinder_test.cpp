@@ -527,5 +527,89 @@ TEST_F(BinderTest, TextsReadInPlaceAgreeWithTheirCopies) {
   EXPECT_THROW(missing.PeekStringProperty(copyOnly), BinderError);
 }
 
+// A text and an int behind getters that compute their value and count their calls.
+class Counter : public Component {
+ public:
+  std::int32_t Count() const { return ++reads; }
+  Text Label() const {
+    ++reads;
+    return Text("read " + std::to_string(reads));
+  }
+
+  const PropertyTable* properties() const override {
+    static const PropertyTable table = [] {
+      PropertyTable t;
+      t.AddReadOnly("Count", &Counter::Count).AddReadOnly("Label", &Counter::Label);
+      return t;
+    }();
+    return &table;
+  }
+
+  mutable std::int32_t reads = 0;
+};
+
+// A field property is read from the field of the current target, so a read sees the field
+// edited in place and follows the binder to another target or name; a computed property runs
+// its getter once for every read.
+TEST_F(BinderTest, FieldReadsFollowTheTargetAndGettersRunOncePerRead) {
+  Caption& first = engine.CreateObject("first").AddComponent<Caption>();
+  Caption& second = engine.CreateObject("second").AddComponent<Caption>();
+  first.plain = "first";
+  second.plain = "second";
+  StringValuePropertyBinder text;
+  text.Target = &first;
+  text.PropertyName = "Plain";
+  IntValuePropertyBinder number;
+  number.Target = &debug;
+  number.PropertyName = "intProperty";
+  auto peek = [&text] {
+    bool copyOnly = false;
+    const TextPeek p = text.PeekStringProperty(copyOnly);
+    EXPECT_FALSE(copyOnly);
+    return p;
+  };
+
+  EXPECT_EQ(text.stringProperty(), Text("first"));
+  first.plain[0] = 'F';  // in place
+  EXPECT_EQ(text.stringProperty(), Text("First"));
+  first.plain = "a text too long to sit inside the string object";  // a new buffer
+  EXPECT_EQ(text.stringProperty(), Text(first.plain));
+  EXPECT_EQ(peek(), &first.plain);
+  text.Target = &second;
+  EXPECT_EQ(peek(), &second.plain) << "the field of the new target";
+  EXPECT_EQ(text.stringProperty(), Text("second"));
+  text.PropertyName = "Owned";
+  second.owned = Text("owned");
+  EXPECT_EQ(peek(), &*second.owned) << "the field of the new name";
+  second.owned.reset();
+  EXPECT_EQ(peek(), nullptr);
+  EXPECT_EQ(text.stringProperty(), std::nullopt);
+
+  debug.intProperty = 4;
+  EXPECT_EQ(number.floatProperty(), 4);
+  debug.intProperty = -9;
+  EXPECT_EQ(number.floatProperty(), -9);
+  DebugScript& other = engine.CreateObject("other").AddComponent<DebugScript>();
+  other.intProperty = 21;
+  number.Target = &other;
+  EXPECT_EQ(number.floatProperty(), 21);
+
+  Counter& counter = engine.CreateObject("counter").AddComponent<Counter>();
+  number.Target = &counter;
+  number.PropertyName = "Count";
+  text.Target = &counter;
+  text.PropertyName = "Label";
+  for (std::int32_t read = 1; read <= 3; ++read) {
+    EXPECT_EQ(number.floatProperty(), 2 * read - 1);
+    EXPECT_EQ(counter.reads, 2 * read - 1);
+    bool copyOnly = false;
+    EXPECT_EQ(text.PeekStringProperty(copyOnly), nullptr);
+    EXPECT_TRUE(copyOnly) << "a computed text has no text to hand out in place";
+    EXPECT_EQ(counter.reads, 2 * read - 1) << "peeking runs no getter";
+    EXPECT_EQ(text.stringProperty(), Text("read " + std::to_string(2 * read)));
+    EXPECT_EQ(counter.reads, 2 * read);
+  }
+}
+
 }  // namespace
 }  // namespace arena

@@ -68,7 +68,6 @@ class RealtimePropertySync : public net::RealtimeComponent<TModel> {
     net::RealtimeComponentBase::OnCreate();
     if (BinderCount() == 0) return;
     try {
-      Working working(*this);
       SetLocal(At(0).Read());
       PushLocalValue();
     } catch (const std::exception& e) {
@@ -77,6 +76,7 @@ class RealtimePropertySync : public net::RealtimeComponent<TModel> {
   }
 
   void OnFrame() override {
+    if (!retired_.empty()) ReleaseRetired();
     if (!Binders()) return;
     try {
       Pass();
@@ -88,8 +88,10 @@ class RealtimePropertySync : public net::RealtimeComponent<TModel> {
  protected:
   // The list as scene data stores it: absent, empty, or binders in scene order.
   BinderList PropertyBinders() const { return Binders(); }
+  // The replaced list is kept until this component's next frame, so that a binder which a game
+  // setter or getter replaces while a pass or push is working with it lives on.
   void PropertyBinders(BinderList binders) {
-    if (working_ > 0 && Binders()) retired_.push_back(std::move(*Binders()));
+    if (Binders()) retired_.push_back(std::move(*Binders()));
     Binders() = std::move(binders);
   }
 
@@ -150,23 +152,7 @@ class RealtimePropertySync : public net::RealtimeComponent<TModel> {
     return b && SameChars(*a, *b);
   }
 
-  // While one is alive, a list that a game setter replaces is kept, not destroyed, so the binder
-  // a pass or push is working with lives on; the outermost one lets the kept lists go.
-  class Working {
-   public:
-    explicit Working(RealtimePropertySync& sync) : sync_(sync) { ++sync_.working_; }
-    ~Working() {
-      if (--sync_.working_ == 0 && !sync_.retired_.empty()) sync_.ReleaseRetired();
-    }
-    Working(const Working&) = delete;
-    Working& operator=(const Working&) = delete;
-
-   private:
-    RealtimePropertySync& sync_;
-  };
-
-  // The binder at `index`; callers hold a Working. An empty entry is broken scene data, reported
-  // like a binder error.
+  // The binder at `index`. An empty entry is broken scene data, reported like a binder error.
   Binder& At(std::size_t index) const {
     Binder* binder = (*Binders())[index].get();
     if (binder == nullptr) EmptyEntry(index);
@@ -175,6 +161,7 @@ class RealtimePropertySync : public net::RealtimeComponent<TModel> {
   [[noreturn, gnu::noinline]] static void EmptyEntry(std::size_t index) {
     throw std::runtime_error("binder " + std::to_string(index) + " is empty");
   }
+  // Called only where no pass or push of this component can be running.
   [[gnu::noinline]] void ReleaseRetired() { retired_.clear(); }
 
   std::size_t BinderCount() const {
@@ -188,7 +175,6 @@ class RealtimePropertySync : public net::RealtimeComponent<TModel> {
   }
 
   void PushLocalValue() {
-    Working working(*this);
     const Value value = Local();
     for (std::size_t i = 0; i < BinderCount(); ++i) {
       Binder& binder = At(i);
@@ -201,7 +187,6 @@ class RealtimePropertySync : public net::RealtimeComponent<TModel> {
   // A text binder that can hand out its text in place is compared without a copy; the copy is
   // made only when the binder is due.
   void Pass() {
-    Working working(*this);
     for (std::size_t i = 0; i < BinderCount(); ++i) {
       Binder& binder = At(i);
       if (!Sync::kReadsDisabledBinders && !binder.Enabled) continue;
@@ -253,7 +238,6 @@ class RealtimePropertySync : public net::RealtimeComponent<TModel> {
                                "\": " + e.what());
   }
 
-  int working_ = 0;
   std::vector<std::vector<std::shared_ptr<Binder>>> retired_;
   // The model whose visible value was last found the same as the local value, while neither has
   // changed since; null when unknown.

@@ -647,13 +647,23 @@ TEST_F(StringSyncTest, PassAgreesWhetherTheTextIsReadInPlaceOrCopied) {
 
 class FloatSyncTest : public SyncTest<FloatKit> {};
 
-// A game component whose setter rebinds the sync component that is writing it.
+// A game component whose setter, or getter, rebinds the sync component that is working with it,
+// and tells whether the binder in hand outlived that.
 class Rebinder : public Component {
  public:
-  float Level() const { return level; }
+  float Level() const {
+    if (rebindOnRead) const_cast<Rebinder*>(this)->Rebind();
+    return level;
+  }
   void SetLevel(float value) {
     level = value;
-    if (sync != nullptr) sync->FloatPropertyBinders(std::nullopt);
+    Rebind();
+  }
+  void Rebind() {
+    if (sync == nullptr) return;
+    sync->FloatPropertyBinders(std::nullopt);
+    sync = nullptr;
+    binderOutlivedRebind = !binder.expired();
   }
   const PropertyTable* properties() const override {
     static const PropertyTable table = [] {
@@ -665,23 +675,39 @@ class Rebinder : public Component {
   }
 
   RealtimeFloatSync* sync = nullptr;
+  bool rebindOnRead = false;
   float level = 0;
+  std::weak_ptr<FloatPropertyBinder> binder;
+  bool binderOutlivedRebind = false;
 };
 
-TEST_F(FloatSyncTest, AGameSetterMayReplaceTheBinderListWhileItIsWritten) {
-  Build({1.0f});
-  Rebinder& rebinder = sync->gameObject().AddComponent<Rebinder>();
-  auto binder = std::make_shared<ConnectFloatToFloatPropertyBinder>();
-  binder->Target = &rebinder;
-  binder->PropertyName = "Level";
-  sync->FloatPropertyBinders({{binder, binders[0]}});
-  binder.reset();  // the list is its only owner now
-  rebinder.sync = sync;
+TEST_F(FloatSyncTest, AGameSetterOrGetterMayReplaceTheBinderListWhileItIsUsed) {
+  for (const bool onRead : {false, true}) {
+    SCOPED_TRACE(onRead ? "getter, in a pass" : "setter, in a push");
+    const std::size_t first = scripts.size();
+    Build({1.0f});
+    Rebinder& rebinder = sync->gameObject().AddComponent<Rebinder>();
+    auto binder = std::make_shared<ConnectFloatToFloatPropertyBinder>();
+    binder->Target = &rebinder;
+    binder->PropertyName = "Level";
+    sync->FloatPropertyBinders({{binder, binders[first]}});
+    rebinder.binder = binder;
+    binder.reset();  // the list is its only owner now
+    rebinder.rebindOnRead = onRead;
+    rebinder.sync = sync;
 
-  sync->AssignModel(&RoomModel(5.0f));
-  EXPECT_EQ(rebinder.level, 5.0f);
-  EXPECT_FALSE(sync->FloatPropertyBinders().has_value());
-  EXPECT_EQ(At(0), 1.0f) << "binders of the replaced list are not written further";
+    if (onRead) {
+      Frame();
+    } else {
+      sync->AssignModel(&RoomModel(5.0f));
+      EXPECT_EQ(rebinder.level, 5.0f);
+    }
+    EXPECT_TRUE(rebinder.binderOutlivedRebind) << "the binder in hand is kept";
+    EXPECT_FALSE(sync->FloatPropertyBinders().has_value());
+    EXPECT_EQ(At(first), 1.0f) << "binders of the replaced list are not written further";
+    Frame();
+    EXPECT_TRUE(rebinder.binder.expired()) << "and let go once nothing works with it";
+  }
 }
 
 TEST_F(FloatSyncTest, FirstBinderWinsOverARoomValueThatSurfacedSilently) {

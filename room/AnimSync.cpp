@@ -6,7 +6,7 @@
 #include "engine/GameObject.h"
 #include "engine/PrefStore.h"
 #include "room/HeroModelSelector.h"
-#include "room/SameString.h"
+#include "engine/SameString.h"
 
 namespace arena {
 namespace {

@@ -4,7 +4,7 @@
 #include "engine/GameObject.h"
 #include "engine/PrefStore.h"
 #include "net/client/RealtimeView.h"
-#include "room/SameString.h"
+#include "engine/SameString.h"
 
 namespace arena {
 

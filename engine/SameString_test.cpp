@@ -1,4 +1,4 @@
-#include "room/SameString.h"
+#include "engine/SameString.h"
 
 #include <gtest/gtest.h>
 
