@@ -12,7 +12,7 @@ namespace arena {
 // One load of Word from each end of both texts covers every length from one Word to two; the
 // loads go through memcpy, so nothing is read past either text nor assumed aligned.
 template <class Word>
-inline bool SameEnds(const char* p, const char* q, std::size_t n) {
+[[gnu::always_inline]] inline bool SameEnds(const char* p, const char* q, std::size_t n) {
   Word p0, q0, p1, q1;
   std::memcpy(&p0, p, sizeof(Word));
   std::memcpy(&q0, q, sizeof(Word));
@@ -21,7 +21,7 @@ inline bool SameEnds(const char* p, const char* q, std::size_t n) {
   return ((p0 ^ q0) | (p1 ^ q1)) == 0;
 }
 
-inline bool SameString(std::string_view a, std::string_view b) {
+[[gnu::always_inline]] inline bool SameString(std::string_view a, std::string_view b) {
   const std::size_t n = a.size();
   if (n != b.size()) return false;
   const char* p = a.data();

@@ -128,7 +128,7 @@ class GenericPropertyBinder : public Family {
     return ReadKept(target) ? _readInfo : LookUpRead(target);
   }
   bool ReadKept(const Component& target) const {
-    return target.lifeToken() == _readTarget && SameChars(PropertyName, _readName);
+    return target.lifeToken() == _readTarget && SameString(PropertyName, _readName);
   }
   // The look-up and the peek that follows one stay out of line, so that a read whose look-up is
   // kept runs through a few compares into the field or the property's own getter. A text

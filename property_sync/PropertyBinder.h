@@ -7,38 +7,12 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <string_view>
 #include <type_traits>
 
+#include "engine/SameString.h"
+
 namespace arena {
-
-// Whether the first and the last sizeof(Word) of the n >= sizeof(Word) characters at p and q
-// are the same; together they cover all n characters when n <= 2 * sizeof(Word).
-template <class Word>
-[[gnu::always_inline]] inline bool SameEnds(const char* p, const char* q, std::size_t n) {
-  Word head[2];
-  Word tail[2];
-  std::memcpy(&head[0], p, sizeof(Word));
-  std::memcpy(&head[1], q, sizeof(Word));
-  std::memcpy(&tail[0], p + n - sizeof(Word), sizeof(Word));
-  std::memcpy(&tail[1], q + n - sizeof(Word), sizeof(Word));
-  return ((head[0] ^ head[1]) | (tail[0] ^ tail[1])) == 0;
-}
-
-// Whether two strings hold the same characters. The names and texts the sync components compare
-// every frame are short, and up to 16 characters two overlapping loads a side cost less than
-// the call to memcmp that string equality makes.
-[[gnu::always_inline]] inline bool SameChars(std::string_view a, std::string_view b) {
-  const std::size_t n = a.size();
-  if (n != b.size()) return false;
-  const char* p = a.data();
-  const char* q = b.data();
-  if (n > 16) return std::memcmp(p, q, n) == 0;
-  if (n >= 8) return SameEnds<std::uint64_t>(p, q, n);
-  if (n >= 4) return SameEnds<std::uint32_t>(p, q, n);
-  return n == 0 || (p[0] == q[0] && p[n / 2] == q[n / 2] && p[n - 1] == q[n - 1]);
-}
 
 // Scalars travel by value; texts, colours and vectors by reference.
 template <class T>

@@ -149,7 +149,7 @@ class RealtimePropertySync : public net::RealtimeComponent<TModel> {
   [[gnu::always_inline]] static bool Same(TextPeek a,
                                           const Text& b) requires std::is_same_v<Value, Text> {
     if (a == nullptr || a->empty()) return !b || b->empty();
-    return b && SameChars(*a, *b);
+    return b && SameString(*a, *b);
   }
 
   // The binder at `index`. An empty entry is broken scene data, reported like a binder error.
