@@ -55,7 +55,14 @@ class EventQueue {
   // Hands the oldest event out through `event`, whose old contents the queue keeps for reuse.
   bool Pop(TransportEvent& event) {
     if (empty()) return false;
-    std::swap(event, slots_[head_++]);
+    // Field by field: swapping whole events moves every buffer three times.
+    TransportEvent& slot = slots_[head_++];
+    event.kind = slot.kind;
+    event.connection = slot.connection;
+    event.channel = slot.channel;
+    event.bytes.swap(slot.bytes);
+    event.reason.swap(slot.reason);
+    event.address.swap(slot.address);
     if (head_ == end_) head_ = end_ = 0;
     return true;
   }

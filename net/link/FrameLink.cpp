@@ -40,7 +40,8 @@ void PutBytes(std::vector<std::uint8_t>& out, std::span<const std::uint8_t> byte
 // The frame format's reads on the wire cursor: any fault is "cut short or malformed".
 class FrameReader {
  public:
-  explicit FrameReader(std::span<const std::uint8_t> bytes) : cursor_(bytes) {}
+  explicit FrameReader(std::span<const std::uint8_t> bytes, std::size_t position = 0)
+      : cursor_(bytes, position) {}
 
   bool U8(std::uint8_t& v) { return cursor_.U8(v); }
   bool U32(std::uint32_t& v) { return cursor_.LE32(v); }
@@ -254,9 +255,11 @@ FrameLink::Received FrameLink::Receive(double now, std::span<const std::uint8_t>
   // Checked whole first, so a bad frame changes nothing.
   Header h;
   Record rec;
+  std::size_t recordsAt = 0;  // where the header ends, so the second pass starts there
   {
     FrameReader r(frame);
     if (!ReadHeader(r, h, error)) return Received::Malformed;
+    recordsAt = r.position();
     std::uint32_t sendable =
         firstUnsent_ < segments_.size() ? segments_[firstUnsent_].seq : nextSeq_;
     if (Diff(h.ackNext, sendable) > 0) {
@@ -340,8 +343,7 @@ FrameLink::Received FrameLink::Receive(double now, std::span<const std::uint8_t>
     events.Truncate(delivered);
     return Received::Malformed;
   };
-  FrameReader r(frame);
-  ReadHeader(r, h, error);
+  FrameReader r(frame, recordsAt);
   while (!r.done()) {
     ReadRecord(r, rec, error);
     if (rec.tag == kUnreliable) {

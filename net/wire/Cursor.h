@@ -7,6 +7,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <vector>
 
@@ -34,11 +35,17 @@ inline void AppendVarint(std::vector<std::uint8_t>& out, std::uint64_t v) {
   out.insert(out.end(), bytes, PutVarint(bytes, v));
 }
 
+// On a little-endian machine the word is its own wire form and goes in one store; byte stores
+// are not merged by the compiler where they might alias what is written next.
 inline void PutLE32(std::uint8_t* p, std::uint32_t bits) {
-  p[0] = static_cast<std::uint8_t>(bits);
-  p[1] = static_cast<std::uint8_t>(bits >> 8);
-  p[2] = static_cast<std::uint8_t>(bits >> 16);
-  p[3] = static_cast<std::uint8_t>(bits >> 24);
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(p, &bits, 4);
+  } else {
+    p[0] = static_cast<std::uint8_t>(bits);
+    p[1] = static_cast<std::uint8_t>(bits >> 8);
+    p[2] = static_cast<std::uint8_t>(bits >> 16);
+    p[3] = static_cast<std::uint8_t>(bits >> 24);
+  }
 }
 
 inline void AppendLE32(std::vector<std::uint8_t>& out, std::uint32_t bits) {
@@ -48,6 +55,11 @@ inline void AppendLE32(std::vector<std::uint8_t>& out, std::uint32_t bits) {
 }
 
 inline std::uint32_t LoadLE32(const std::uint8_t* p) {
+  if constexpr (std::endian::native == std::endian::little) {
+    std::uint32_t bits;
+    std::memcpy(&bits, p, 4);
+    return bits;
+  }
   return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 |
          std::uint32_t{p[3]} << 24;
 }

@@ -12,6 +12,7 @@
 //
 // Object parts: part 0 is an object's view, part k + 1 its transform with key k.
 
+#include <bit>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -378,22 +379,108 @@ bool Serialize(S& s, Error& m) {
 
 // ---- packets
 
+namespace detail {
+
+// A transform update's pose takes its seven floats, 28 bytes, at the end of the body.
+inline constexpr std::size_t kPoseBytes = 28;
+
+inline std::uint8_t* PutFloat(std::uint8_t* p, float v) {
+  PutLE32(p, std::bit_cast<std::uint32_t>(v));
+  return p + 4;
+}
+
+// Transform updates are most of what a room carries, so they are written straight to the bytes
+// Serialize would write, without measuring first.
+inline void AppendTransformUpdate(std::vector<std::uint8_t>& packet, const TransformUpdate& m) {
+  const std::size_t body =
+      VarintSize(m.objectId) + VarintSize(m.key) + VarintSize(m.sequence) + kPoseBytes;
+  const std::size_t at = packet.size();
+  packet.resize(at + 1 + VarintSize(body) + body);
+  std::uint8_t* out = packet.data() + at;
+  *out++ = static_cast<std::uint8_t>(MessageType::TransformUpdate);
+  out = PutVarint(out, body);
+  out = PutVarint(out, m.objectId);
+  out = PutVarint(out, m.key);
+  out = PutVarint(out, m.sequence);
+  const Pose& p = m.pose;
+  out = PutFloat(out, p.position.x);
+  out = PutFloat(out, p.position.y);
+  out = PutFloat(out, p.position.z);
+  out = PutFloat(out, p.rotation.x);
+  out = PutFloat(out, p.rotation.y);
+  out = PutFloat(out, p.rotation.z);
+  PutFloat(out, p.rotation.w);
+}
+
+// A varint of at most `maxBytes` bytes, few enough that no range check is due; false for a
+// longer or cut-off one, which the reader then looks at.
+inline bool ShortVarint(const std::uint8_t*& p, const std::uint8_t* end, std::size_t maxBytes,
+                        std::uint64_t& v) {
+  std::uint64_t value = 0;
+  for (std::size_t i = 0; i < maxBytes && p + i < end; ++i) {
+    const std::uint8_t b = p[i];
+    value |= static_cast<std::uint64_t>(b & 0x7F) << (7 * i);
+    if ((b & 0x80) == 0) {
+      p += i + 1;
+      v = value;
+      return true;
+    }
+  }
+  return false;
+}
+
+// Reads a transform update in its usual shape (an id of up to 63 bits, key and sequence of up to
+// 28, finite floats, nothing after) straight off the bytes. False, with `m` untouched, for any
+// other body: the reader then decodes it and names what is wrong.
+inline bool QuickTransformUpdate(Bytes body, TransformUpdate& m) {
+  const std::uint8_t* p = body.data();
+  const std::uint8_t* const end = p + body.size();
+  std::uint64_t id = 0, key = 0, sequence = 0;
+  if (!ShortVarint(p, end, 9, id) || !ShortVarint(p, end, 4, key) ||
+      !ShortVarint(p, end, 4, sequence) || static_cast<std::size_t>(end - p) != kPoseBytes) {
+    return false;
+  }
+  std::uint32_t bits[7];
+  std::uint32_t nonFinite = 0;
+  for (int i = 0; i < 7; ++i) {
+    bits[i] = LoadLE32(p + 4 * i);
+    nonFinite |= (bits[i] & 0x7F800000u) == 0x7F800000u;
+  }
+  if (nonFinite != 0) return false;
+  m.objectId = id;
+  m.key = static_cast<std::uint32_t>(key);
+  m.sequence = static_cast<std::uint32_t>(sequence);
+  m.pose.position = {std::bit_cast<float>(bits[0]), std::bit_cast<float>(bits[1]),
+                     std::bit_cast<float>(bits[2])};
+  m.pose.rotation.x = std::bit_cast<float>(bits[3]);
+  m.pose.rotation.y = std::bit_cast<float>(bits[4]);
+  m.pose.rotation.z = std::bit_cast<float>(bits[5]);
+  m.pose.rotation.w = std::bit_cast<float>(bits[6]);
+  return true;
+}
+
+}  // namespace detail
+
 // Appends one message (type, length, body) to a packet being built.
 template <class M>
 void AppendMessage(std::vector<std::uint8_t>& packet, const M& message) {
-  M& m = const_cast<M&>(message);  // writing and measuring never change the message
-  WireSizer sizer;
-  Serialize(sizer, m);
-  const std::size_t body = sizer.size();
-  const std::size_t header = 1 + VarintSize(body);
-  const std::size_t at = packet.size();
-  // One growth for the whole message (resize still doubles, so many messages stay linear).
-  packet.resize(at + header + body);
-  std::uint8_t* out = packet.data() + at;
-  *out++ = static_cast<std::uint8_t>(M::kType);
-  out = PutVarint(out, body);
-  WireWriter writer(out, body);
-  Serialize(writer, m);
+  if constexpr (std::is_same_v<M, TransformUpdate>) {
+    detail::AppendTransformUpdate(packet, message);
+  } else {
+    M& m = const_cast<M&>(message);  // writing and measuring never change the message
+    WireSizer sizer;
+    Serialize(sizer, m);
+    const std::size_t body = sizer.size();
+    const std::size_t header = 1 + VarintSize(body);
+    const std::size_t at = packet.size();
+    // One growth for the whole message (resize still doubles, so many messages stay linear).
+    packet.resize(at + header + body);
+    std::uint8_t* out = packet.data() + at;
+    *out++ = static_cast<std::uint8_t>(M::kType);
+    out = PutVarint(out, body);
+    WireWriter writer(out, body);
+    Serialize(writer, m);
+  }
 }
 
 template <class M>
@@ -423,6 +510,9 @@ class PacketReader {
 // Reads one message body; the body must be used up exactly. Spans in `message` point into `body`.
 template <class M>
 bool DecodeBody(Bytes body, M& message, std::string& error) {
+  if constexpr (std::is_same_v<M, TransformUpdate>) {
+    if (detail::QuickTransformUpdate(body, message)) return true;
+  }
   WireReader reader(body);
   if (!Serialize(reader, message)) {
     error = reader.error();

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -330,6 +332,100 @@ TEST(Protocol, VarintsAtEveryLength) {
     EXPECT_EQ(error, c.error);
     if (*c.error == 0) {
       EXPECT_EQ(m.nonce, c.nonce);
+    }
+  }
+}
+
+// Transform updates are written and read on a path of their own; it must give the bytes and
+// the answers of the general one for every varint length, every float and every fault.
+TEST(Protocol, TransformUpdatesMatchTheGeneralPath) {
+  auto general = [](TransformUpdate m) {
+    Packet body;
+    WireWriter w(body);
+    Serialize(w, m);
+    return body;
+  };
+  auto sameBits = [](const TransformUpdate& a, const TransformUpdate& b) {
+    return a.objectId == b.objectId && a.key == b.key && a.sequence == b.sequence &&
+           std::memcmp(&a.pose, &b.pose, sizeof(Pose)) == 0;
+  };
+  const float kTiny = std::numeric_limits<float>::denorm_min();
+  const float kBig = std::numeric_limits<float>::max();
+  const TransformUpdate shapes[] = {
+      {0, 0, 0, Pose{}},
+      {127, 127, 127, Pose{{-0.0f, kTiny, kBig}, {-kBig, 0.5f, -0.0f, 1}}},
+      {128, 128, 128, Pose{{1, 2, 3}, {0, 0.7071f, 0, 0.7071f}}},
+      {(std::uint64_t{1} << 63) - 1, (1u << 28) - 1, (1u << 28) - 1, Pose{}},
+      {std::uint64_t{1} << 63, 1u << 28, 0xFFFFFFFFu, Pose{{-5, 6, -7}, {}}},
+      {~std::uint64_t{0}, 0xFFFFFFFFu, 1u << 28, Pose{}},
+  };
+  for (const TransformUpdate& m : shapes) {
+    SCOPED_TRACE(m.objectId);
+    const Packet body = general(m);
+    Packet packet = {static_cast<std::uint8_t>(MessageType::TransformUpdate),
+                     static_cast<std::uint8_t>(body.size())};
+    packet.insert(packet.end(), body.begin(), body.end());
+    EXPECT_EQ(EncodeMessage(m), packet);
+    TransformUpdate back;
+    std::string error;
+    EXPECT_TRUE(DecodeBody(body, back, error)) << error;
+    EXPECT_TRUE(sameBits(back, m));
+  }
+
+  const Packet plain = general(TransformUpdate{5, 1, 9, Pose{}});  // one byte per varint
+  auto with = [&](std::size_t at, std::initializer_list<std::uint8_t> bytes, std::size_t drop) {
+    Packet b = plain;
+    b.erase(b.begin() + static_cast<std::ptrdiff_t>(at),
+            b.begin() + static_cast<std::ptrdiff_t>(at + drop));
+    b.insert(b.begin() + static_cast<std::ptrdiff_t>(at), bytes);
+    return b;
+  };
+  auto nonFinite = [&](std::size_t floatIndex, std::uint32_t bits) {
+    Packet b = plain;
+    PutLE32(b.data() + 3 + 4 * floatIndex, bits);
+    return b;
+  };
+  struct Case {
+    const char* what;
+    Packet body;
+    const char* error;  // empty when the body is read, as the general reader reads it
+  };
+  const Case cases[] = {
+      {"long but in range key", with(1, {0x81, 0x80, 0x80, 0x80, 0x00}, 1), ""},
+      {"long but in range sequence", with(2, {0x89, 0x80, 0x80, 0x80, 0x00}, 1), ""},
+      {"ten-byte id", with(0, {0x85, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x00}, 1), ""},
+      {"key out of range", with(1, {0x80, 0x80, 0x80, 0x80, 0x10}, 1),
+       "TransformUpdate.transformKey: value out of range"},
+      {"sequence too long", with(2, {0x80, 0x80, 0x80, 0x80, 0x80, 0x01}, 1),
+       "TransformUpdate.sequence: value out of range"},
+      {"id too long", with(0, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x02}, 1),
+       "TransformUpdate.objectId: varint too long"},
+      {"infinite x", nonFinite(0, 0x7F800000u), "TransformUpdate.position: not a finite number"},
+      {"nan z", nonFinite(2, 0xFFC00001u), "TransformUpdate.position: not a finite number"},
+      {"nan rotation x", nonFinite(3, 0x7FC00000u),
+       "TransformUpdate.rotation: not a finite number"},
+      {"infinite w", nonFinite(6, 0xFF800000u), "TransformUpdate.rotation: not a finite number"},
+      {"one byte short", Packet(plain.begin(), plain.end() - 1),
+       "TransformUpdate.rotation: truncated"},
+      {"cut in the id", Packet{0x85}, "TransformUpdate.objectId: truncated"},
+      {"empty", Packet{}, "TransformUpdate.objectId: truncated"},
+      {"one byte over", with(plain.size(), {0x00}, 0), "TransformUpdate: trailing bytes"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TransformUpdate m;
+    std::string error;
+    EXPECT_EQ(DecodeBody(c.body, m, error), *c.error == 0);
+    EXPECT_EQ(error, c.error);
+    if (*c.error == 0) {
+      // What the general reader makes of the same bytes.
+      TransformUpdate expected;
+      WireReader reader(c.body);
+      ASSERT_TRUE(Serialize(reader, expected));
+      EXPECT_TRUE(sameBits(m, expected));
+      EXPECT_EQ(m.objectId, 5u);
+      EXPECT_EQ(m.key, 1u);
+      EXPECT_EQ(m.sequence, 9u);
     }
   }
 }
