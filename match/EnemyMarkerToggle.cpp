@@ -1,9 +1,9 @@
 #include "match/EnemyMarkerToggle.h"
 
 #include "engine/Engine.h"
+#include "engine/SameString.h"
 #include "match/TeamMember.h"
 #include "match/Teams.h"
-#include "engine/SameString.h"
 
 namespace arena {
 

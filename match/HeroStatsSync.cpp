@@ -4,13 +4,13 @@
 #include <charconv>
 
 #include "engine/Engine.h"
+#include "engine/SameString.h"
 #include "match/DamageSource.h"
 #include "match/GameManager.h"
 #include "match/HeldByName.h"
 #include "match/PlayerHealth.h"
 #include "net/client/RealtimeView.h"
 #include "room/AvatarController.h"
-#include "engine/SameString.h"
 
 namespace arena {
 

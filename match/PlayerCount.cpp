@@ -3,13 +3,13 @@
 #include "engine/Engine.h"
 #include "engine/ParticleEffect.h"
 #include "engine/PrefStore.h"
+#include "engine/SameString.h"
 #include "engine/TextLabel.h"
 #include "match/MatchClock.h"
 #include "match/ObjectiveProgress.h"
 #include "match/TeamMember.h"
 #include "match/Teams.h"
 #include "room/LeaderboardShowcase.h"
-#include "engine/SameString.h"
 
 namespace arena {
 namespace {

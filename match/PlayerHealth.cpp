@@ -7,6 +7,7 @@
 #include "engine/Engine.h"
 #include "engine/Image.h"
 #include "engine/Rigidbody.h"
+#include "engine/SameString.h"
 #include "engine/TextLabel.h"
 #include "match/DamageSource.h"
 #include "match/FloatingNumber.h"
@@ -19,7 +20,6 @@
 #include "net/client/RealtimeView.h"
 #include "room/AvatarController.h"
 #include "room/HeroModelSelector.h"
-#include "engine/SameString.h"
 
 namespace arena {
 namespace {

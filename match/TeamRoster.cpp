@@ -2,11 +2,11 @@
 
 #include "engine/Engine.h"
 #include "engine/Image.h"
+#include "engine/SameString.h"
 #include "engine/TextLabel.h"
 #include "match/TeamMember.h"
 #include "match/Teams.h"
 #include "room/HeroModelSelector.h"
-#include "engine/SameString.h"
 
 namespace arena {
 namespace {

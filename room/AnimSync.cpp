@@ -5,8 +5,8 @@
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
 #include "engine/PrefStore.h"
-#include "room/HeroModelSelector.h"
 #include "engine/SameString.h"
+#include "room/HeroModelSelector.h"
 
 namespace arena {
 namespace {

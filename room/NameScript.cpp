@@ -3,8 +3,8 @@
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
 #include "engine/PrefStore.h"
-#include "net/client/RealtimeView.h"
 #include "engine/SameString.h"
+#include "net/client/RealtimeView.h"
 
 namespace arena {
 
