@@ -1080,8 +1080,8 @@ void PhysicsWorld::CollectAndDispatch() {
       if (pair == nullptr) {
         if (flip) std::swap(a, b);
         const auto begin = static_cast<std::uint32_t>(d.contacts.size());
-        pair =
-            &d.pairs.emplace_back(a, b, a->physicsId_, b->physicsId_, begin, begin, trigger, false);
+        d.pairs.push_back(Pair{a, b, a->physicsId_, b->physicsId_, begin, begin, trigger, false});
+        pair = &d.pairs.back();
         if (trigger) {
           if (sole0 != nullptr && sole1 != nullptr) break;
           continue;
