@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/Component.h"
+#include "engine/GameObject.h"
 #include "engine/Math.h"
 
 class btCollisionObject;
@@ -63,17 +64,12 @@ class Collider : public Component {
   // Sync found the recorded pose held at its last pass: a part of a body then has the local pose
   // it had when the body was last placed.
   bool poseHeld_ = false;
-  // How many transforms from this object up (at most kPoseDepth of them) were recorded when the
-  // pose was last looked at: lastPosition_ worked out for an own Bullet object, the world scale
-  // checked for a part of a body; 0 until then. With them the centre, each transform and its
-  // version then. A transform's version counts its changes of parent too, so while the versions
-  // below one hold, the recorded transform is still its parent and still alive.
-  static constexpr int kPoseDepth = 4;
-  int poseDepth_ = 0;
   Vector3 builtParams_;  // shapeParams_ the shape was made with
+  // The centre and the transforms from this object up as they were when the pose was last looked
+  // at: lastPosition_ worked out for an own Bullet object, the world scale checked for a part of
+  // a body.
   Vector3 poseCenter_;
-  const Transform* poseChain_[kPoseDepth] = {};
-  std::uint64_t poseVersions_[kPoseDepth] = {};
+  TransformChainStamp poseChain_;
   PhysicsWorld* world_ = nullptr;
   std::uint64_t physicsId_ = 0;  // registration order; new on every enable
   Rigidbody* body_ = nullptr;    // attached body, once resolved

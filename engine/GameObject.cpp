@@ -12,6 +12,16 @@ Transform* Transform::parent() const {
   return p == nullptr ? nullptr : &p->transform();
 }
 
+void TransformChainStamp::Record(const Transform& transform) {
+  int i = 0;
+  const Transform* t = &transform;
+  for (; t != nullptr && i < kDepth; t = t->parent(), ++i) {
+    chain_[i] = t;
+    versions_[i] = t->version();
+  }
+  depth_ = t == nullptr ? i : 0;
+}
+
 Vector3 Transform::position() const {
   const Transform* p = parent();
   if (p == nullptr) return localPosition_;

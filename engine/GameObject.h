@@ -82,6 +82,29 @@ class Transform {
   Vector3 localScale_ = Vector3::One();
 };
 
+// The change counts of a transform and of each transform above it, as last recorded. A count
+// takes in a change of parent too, so while the counts below one hold, the recorded transform is
+// still its parent (and alive): while all of them hold, a world pose worked out from the chain
+// then still holds. A chain deeper than kDepth is recorded as not holding.
+class TransformChainStamp {
+ public:
+  static constexpr int kDepth = 4;
+  void Record(const Transform& transform);
+  void Clear() { depth_ = 0; }
+  bool Holds() const {
+    if (depth_ == 0) return false;
+    for (int i = 0; i < depth_; ++i) {
+      if (chain_[i]->version() != versions_[i]) return false;
+    }
+    return true;
+  }
+
+ private:
+  int depth_ = 0;  // 0: nothing recorded, or the chain was too deep
+  const Transform* chain_[kDepth] = {};
+  std::uint64_t versions_[kDepth] = {};
+};
+
 class GameObject final : public Object {
  public:
   GameObject(Engine& engine, std::string name);

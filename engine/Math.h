@@ -3,6 +3,8 @@
 // Coordinates are y-up with +z forward; Euler angles are in degrees, applied z, then x, then y.
 
 #include <cmath>
+#include <cstring>
+#include <type_traits>
 
 namespace arena {
 
@@ -145,5 +147,13 @@ float Clamp(float v, float lo, float hi);
 float Clamp01(float v);
 float Lerp(float a, float b, float t);
 float MoveTowards(float current, float target, float maxDelta);
+
+// Bit for bit equality, for caches that reuse a result only for exactly the inputs it came from
+// (a -0 is not a +0, a NaN is itself). T must be a plain value without padding.
+template <class T>
+bool SameBits(const T& a, const T& b) {
+  static_assert(std::is_trivially_copyable_v<T>);
+  return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
 
 }  // namespace arena

@@ -58,18 +58,6 @@ Vector3 WorldScale(const GameObject& object) {
   return s;
 }
 
-// Whether nothing that places the collider in the world has changed since RecordPose: its centre
-// and every transform from its object up. Each recorded transform is looked at only once the
-// ones below it have held, which proves it is still their parent.
-bool PoseHeld(const Collider& c, const Vector3& center, const Transform* const* chain,
-              const std::uint64_t* versions, int depth) {
-  if (depth == 0 || !(center == c.center)) return false;
-  for (int i = 0; i < depth; ++i) {
-    if (chain[i]->version() != versions[i]) return false;
-  }
-  return true;
-}
-
 bool IsWithin(const GameObject& object, const GameObject& root) {
   for (const GameObject* o = &object; o != nullptr; o = o->parent()) {
     if (o == &root) return true;
@@ -920,9 +908,10 @@ void PhysicsWorld::Sync() {
   // One pass over the colliders: a collider's own object does not depend on the bodies, and a
   // body's parts are placed by SyncBody below.
   for (Collider* c : colliders_) {
-    // Unmoved since the last pass: neither the scale its shape was made at nor its own
-    // object's pose can have changed.
-    const bool held = PoseHeld(*c, c->poseCenter_, c->poseChain_, c->poseVersions_, c->poseDepth_);
+    // Unmoved since the last pass (its centre and every transform from its object up as
+    // RecordPose left them): neither the scale its shape was made at nor its own object's pose
+    // can have changed.
+    const bool held = c->poseCenter_ == c->center && c->poseChain_.Holds();
     if (!(c->resolved_ && c->isTrigger == c->builtTrigger_ && c->shapeParams_ == c->builtParams_ &&
           (held || WorldScale(c->gameObject()) == c->builtScale_))) {
       Resolve(*c);
@@ -992,13 +981,7 @@ void PhysicsWorld::SyncCollider(Collider& c) {
 }
 
 void PhysicsWorld::RecordPose(Collider& c) {
-  int i = 0;
-  const GameObject* o = &c.gameObject();
-  for (; o != nullptr && i < Collider::kPoseDepth; o = o->parent(), ++i) {
-    c.poseChain_[i] = &o->transform();
-    c.poseVersions_[i] = o->transform().version();
-  }
-  c.poseDepth_ = o == nullptr ? i : 0;  // a deeper chain is worked out every step
+  c.poseChain_.Record(c.transform());  // a deeper chain is worked out every step
   c.poseCenter_ = c.center;
 }
 

@@ -17,7 +17,7 @@ void EnemyMarkerToggle::OnFrame() {
     if (local_[i] == 0) continue;
     // The same code frame after frame: written only when the side changed.
     const char* code = IsBlueSide(member->teamCode) ? kBlueCode : kRedCode;
-    if (!SameText(localTeamCode, code)) localTeamCode = code;
+    if (!SameString(localTeamCode, code)) localTeamCode = code;
   }
   for (std::size_t i = 0; i < avatars.size(); ++i) {
     TeamMember* member = avatars[i];

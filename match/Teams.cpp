@@ -11,8 +11,8 @@ TeamLists GatherMembers(const Engine& engine) {
   for (GameObject* o : engine.FindAllWithTag(kPlayerTag)) {
     auto* member = o->GetComponent<TeamMember>();
     if (member == nullptr) continue;
-    if (SameText(member->teamCode, kRedCode)) lists.red.push_back(member);
-    if (SameText(member->teamCode, kBlueCode)) lists.blue.push_back(member);
+    if (SameString(member->teamCode, kRedCode)) lists.red.push_back(member);
+    if (SameString(member->teamCode, kBlueCode)) lists.blue.push_back(member);
   }
   return lists;
 }
@@ -32,8 +32,8 @@ const TeamLists& MemberIndex::Gather() {
   lists_.red.clear();
   lists_.blue.clear();
   for (TeamMember* member : members_) {
-    if (SameText(member->teamCode, kRedCode)) lists_.red.push_back(member);
-    if (SameText(member->teamCode, kBlueCode)) lists_.blue.push_back(member);
+    if (SameString(member->teamCode, kRedCode)) lists_.red.push_back(member);
+    if (SameString(member->teamCode, kBlueCode)) lists_.blue.push_back(member);
   }
   return lists_;
 }

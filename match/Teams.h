@@ -2,7 +2,6 @@
 // The team codes and the two tests applied to them, member gathering, and the local avatar.
 
 #include <cstdint>
-#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,6 +9,7 @@
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
 #include "engine/Object.h"
+#include "engine/SameString.h"
 
 namespace arena {
 
@@ -24,14 +24,9 @@ inline constexpr const char* kBlueTag = "Finish";
 inline constexpr const char* kRedTag = "GameController";
 inline constexpr const char* kPlayerTag = "Player";
 
-// Exact comparison for the short codes and tags tested on every frame and trigger contact: with
-// a literal the length is known, so it compiles to a word compare instead of a library call.
-inline bool SameText(std::string_view text, std::string_view exact) {
-  return text.size() == exact.size() &&
-         (exact.empty() || std::memcmp(text.data(), exact.data(), exact.size()) == 0);
-}
+// Tested on every frame and trigger contact: compared in place, a few word compares.
 inline bool HasTag(const GameObject& object, std::string_view tag) {
-  return SameText(object.tag(), tag);
+  return SameString(object.tag(), tag);
 }
 
 // Side test: any "b" in the code is Blue, everything else (the empty code too) is Red.
@@ -44,7 +39,7 @@ inline bool IsBlueSide(std::string_view code) {
 inline bool HasTeam(std::string_view code) {
   const std::string_view mark = kTeamMark;
   for (std::size_t i = 0; i + mark.size() <= code.size(); ++i) {
-    if (SameText(code.substr(i, mark.size()), mark)) return true;
+    if (SameString(code.substr(i, mark.size()), mark)) return true;
   }
   return false;
 }

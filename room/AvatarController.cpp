@@ -1,7 +1,6 @@
 #include "room/AvatarController.h"
 
 #include <cmath>
-#include <cstring>
 
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
@@ -14,12 +13,6 @@ namespace arena {
 namespace {
 bool IsSprinter(int hero) {
   return hero == 3 || hero == 7;
-}
-
-// Bit for bit: a held result is only reused for exactly the inputs it came from.
-template <class T>
-bool SameBits(const T& a, const T& b) {
-  return std::memcmp(&a, &b, sizeof(T)) == 0;
 }
 }  // namespace
 

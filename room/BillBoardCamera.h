@@ -1,15 +1,11 @@
 #pragma once
 // Keeps its object facing the way the main camera faces (name tags, health bars).
 
-#include <array>
-#include <cstdint>
-
 #include "engine/Component.h"
+#include "engine/GameObject.h"
 #include "engine/Math.h"
 
 namespace arena {
-
-class Transform;
 
 class BillBoardCamera : public Component {
  public:
@@ -17,8 +13,6 @@ class BillBoardCamera : public Component {
 
  private:
   void Turn(const Quaternion& view);
-  bool ChainUnchanged() const;
-  void RecordChain();
 
   // What the last turn was computed from and what it left, so a frame in which none of it
   // changed (a still avatar under a still camera) need not compute the same turn again.
@@ -31,10 +25,7 @@ class BillBoardCamera : public Component {
   // The camera's world rotation and the change counts up this object's chain, as the last frame
   // left them: the turn reads nothing else, so while all of them hold even its inputs need not
   // be worked out again.
-  static constexpr std::size_t kChainLimit = 8;  // deeper chains are simply not held
-  bool chainHeld_ = false;
-  std::size_t chainDepth_ = 0;
-  std::array<std::uint64_t, kChainLimit> chainVersions_{};
+  TransformChainStamp chain_;
   Quaternion heldView_;
 };
 

@@ -1,9 +1,7 @@
 #include "net/client/RealtimeTransform.h"
 
-#include <bit>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
@@ -12,23 +10,10 @@
 
 namespace arena::net {
 
-namespace {
-
-// Bit for bit, so that a step skipped on it is one that would have given the same bits. Compared
-// as bytes: the compiler turns that into a few wide compares instead of one per float.
+// The skips below compare poses bit for bit (SameBits), so that a step skipped is one that would
+// have given the same bits; as bytes, which takes a few wide compares instead of one per float.
 static_assert(sizeof(Quaternion) == 4 * sizeof(float) && sizeof(Pose) == 7 * sizeof(float),
               "no padding between the floats compared");
-bool SameBits(float a, float b) {
-  return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b);
-}
-bool SameBits(const Quaternion& r, const Quaternion& s) {
-  return std::memcmp(&r, &s, sizeof(Quaternion)) == 0;
-}
-bool SameBits(const Pose& a, const Pose& b) {
-  return std::memcmp(&a, &b, sizeof(Pose)) == 0;
-}
-
-}  // namespace
 
 RealtimeView* RealtimeTransform::view() const {
   // Looked up again only when the stamp moved, out of line, so the frame's usual question is a
