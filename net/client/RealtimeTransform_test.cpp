@@ -15,17 +15,19 @@ using testing::Player;
 using testing::RoomTestWorld;
 
 // Two players; the first spawns a probe it owns, and the second's copy of it follows.
-struct ProbeAndCopy {
+class RealtimeTransformCopy : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    world.Pump(0.3);
+    copy = CopyOf(b, IdOf(*probe));
+    ASSERT_NE(copy, nullptr);
+  }
+
   RoomTestWorld world;
   Player& a = world.Join();
   Player& b = world.Join();
   GameObject* probe = a.client->Instantiate("Probe", {.ownedByClient = true});
-  GameObject* copy = Settle();
-
-  GameObject* Settle() {
-    world.Pump(0.3);
-    return CopyOf(b, IdOf(*probe));
-  }
+  GameObject* copy = nullptr;
 };
 
 TEST(RealtimeTransform, CopiesEaseTowardsSmallMovesAndJumpFarOnes) {
@@ -86,12 +88,7 @@ TEST(RealtimeTransform, ACopyAtRestFollowsAgainWhenItOrItsTargetMoves) {
 
 // A copy that moves without turning has its rotation at rest while its position eases: the
 // owner turning, game code turning the copy, or a new smoothing must each move it again.
-TEST(RealtimeTransform, ACopyMovingWithoutTurningTurnsAgainWhenAnythingOfItsTurnChanges) {
-  ProbeAndCopy p;
-  ASSERT_NE(p.copy, nullptr);
-  RoomTestWorld& world = p.world;
-  GameObject* probe = p.probe;
-  GameObject* copy = p.copy;
+TEST_F(RealtimeTransformCopy, ACopyMovingWithoutTurningTurnsAgainWhenAnythingOfItsTurnChanges) {
   float x = 0;
   auto move = [&](double seconds) {
     for (int i = 0; i < static_cast<int>(seconds / RoomTestWorld::kDt + 0.5); ++i) {
@@ -134,28 +131,18 @@ TEST(RealtimeTransform, ACopyMovingWithoutTurningTurnsAgainWhenAnythingOfItsTurn
 
 // The share of the gap closed follows each frame's length: one long frame on the copy's side
 // closes nearly all of it, where a frame of the usual length closes about a fifth.
-TEST(RealtimeTransform, ALongFrameClosesNearlyAllOfTheGap) {
-  ProbeAndCopy p;
-  ASSERT_NE(p.copy, nullptr);
-  RoomTestWorld& world = p.world;
-  GameObject* probe = p.probe;
-  GameObject* copy = p.copy;
+TEST_F(RealtimeTransformCopy, ALongFrameClosesNearlyAllOfTheGap) {
   probe->transform().SetPosition({2, 0, 0});
   world.Pump(0.1);
   const float gap = 2 - copy->transform().position().x;
   ASSERT_GT(gap, 0.1f);
-  p.b.engine->Frame(0.5f);
+  b.engine->Frame(0.5f);
   EXPECT_LT(2 - copy->transform().position().x, gap * 0.01f);
 }
 
 // A copy held still (next to no smoothing) is at rest away from its target; a snap distance
 // lowered below the gap makes it jump there at once.
-TEST(RealtimeTransform, ACopyHeldStillJumpsWhenItsSnapDistanceFallsBelowTheGap) {
-  ProbeAndCopy p;
-  ASSERT_NE(p.copy, nullptr);
-  RoomTestWorld& world = p.world;
-  GameObject* probe = p.probe;
-  GameObject* copy = p.copy;
+TEST_F(RealtimeTransformCopy, ACopyHeldStillJumpsWhenItsSnapDistanceFallsBelowTheGap) {
   auto& follower = *copy->GetComponent<RealtimeTransform>();
   follower.smoothing = 1e-6f;
   probe->transform().SetPosition({3, 0, 0});
@@ -189,12 +176,7 @@ TEST(RealtimeTransform, PosesOfOneSendThatFillSeveralPacketsAllArrive) {
   }
 }
 
-TEST(RealtimeTransform, OwnerSendsAtItsRateAndNonOwnersNever) {
-  ProbeAndCopy p;
-  ASSERT_NE(p.copy, nullptr);
-  RoomTestWorld& world = p.world;
-  GameObject* probe = p.probe;
-  GameObject* copy = p.copy;
+TEST_F(RealtimeTransformCopy, OwnerSendsAtItsRateAndNonOwnersNever) {
   EXPECT_TRUE(probe->GetComponent<RealtimeTransform>()->isOwnedLocally());
   EXPECT_FALSE(copy->GetComponent<RealtimeTransform>()->isOwnedLocally());
 
